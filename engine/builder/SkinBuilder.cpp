@@ -6,6 +6,8 @@
 #include "builder/DialogBuilderCallback.h"
 #include "controls/ContainerUI.h"
 #include "controls/ControlUI.h"
+#include "core/AttributeValues.h"
+#include "core/UIText.h"
 #include "resources/ResourceCatalog.h"
 #include "window/PaintManagerUI.h"
 
@@ -13,19 +15,16 @@ namespace Lomar {
 
 namespace {
 
-bool name_is(const wchar_t* a, const wchar_t* b) { return a && b && _wcsicmp(a, b) == 0; }
-bool is_true(const wchar_t* v) { return v && _wcsicmp(v, L"true") == 0; }
-
-uint32_t read_hex(const wchar_t* v)
-{
-    if (*v == L'#') ++v;
-    return static_cast<uint32_t>(std::wcstoul(v, nullptr, 16));
-}
+using attr::read_bool;
+using attr::read_color;
+using attr::read_int;
+using attr::read_rect;
+using attr::read_size;
 
 bool is_resource_only(const wchar_t* name)
 {
-    return name_is(name, L"Image") || name_is(name, L"Font") || name_is(name, L"Default") ||
-           name_is(name, L"Style") || name_is(name, L"Import");
+    return equals_no_case(name, L"Image") || equals_no_case(name, L"Font") || equals_no_case(name, L"Default") ||
+           equals_no_case(name, L"Style") || equals_no_case(name, L"Import");
 }
 
 bool is_numeric_id(const wchar_t* skin)
@@ -71,7 +70,7 @@ CControlUI* CSkinBuilder::create(IDialogBuilderCallback* callback, CPaintManager
     if (manager)
     {
         register_resources(root, manager);
-        if (name_is(root.name(), L"Window") && manager->get_window()) apply_window_attributes(root, manager);
+        if (equals_no_case(root.name(), L"Window") && manager->get_window()) apply_window_attributes(root, manager);
     }
     return build_level(root, parent, manager);
 }
@@ -82,7 +81,7 @@ void CSkinBuilder::register_resources(CXmlNode root, CPaintManagerUI* manager)
     {
         const wchar_t* name = node.name();
         const int n = node.attribute_count();
-        if (name_is(name, L"Image"))
+        if (equals_no_case(name, L"Image"))
         {
             const wchar_t *image = nullptr, *restype = nullptr;
             uint32_t mask = 0;
@@ -91,14 +90,14 @@ void CSkinBuilder::register_resources(CXmlNode root, CPaintManagerUI* manager)
             {
                 const wchar_t* a = node.attribute_name(i);
                 const wchar_t* v = node.attribute_value(i);
-                if (name_is(a, L"name")) image = v;
-                else if (name_is(a, L"restype")) restype = v;
-                else if (name_is(a, L"mask")) mask = read_hex(v);
-                else if (name_is(a, L"shared")) shared = is_true(v);
+                if (equals_no_case(a, L"name")) image = v;
+                else if (equals_no_case(a, L"restype")) restype = v;
+                else if (equals_no_case(a, L"mask")) mask = read_color(v);
+                else if (equals_no_case(a, L"shared")) shared = read_bool(v);
             }
             if (image) manager->add_image(image, restype, mask, false, shared);
         }
-        else if (name_is(name, L"Font"))
+        else if (equals_no_case(name, L"Font"))
         {
             int id = -1, size = 12;
             const wchar_t* face = nullptr;
@@ -107,14 +106,14 @@ void CSkinBuilder::register_resources(CXmlNode root, CPaintManagerUI* manager)
             {
                 const wchar_t* a = node.attribute_name(i);
                 const wchar_t* v = node.attribute_value(i);
-                if (name_is(a, L"id")) id = static_cast<int>(std::wcstol(v, nullptr, 10));
-                else if (name_is(a, L"name")) face = v;
-                else if (name_is(a, L"size")) size = static_cast<int>(std::wcstol(v, nullptr, 10));
-                else if (name_is(a, L"bold")) bold = is_true(v);
-                else if (name_is(a, L"underline")) underline = is_true(v);
-                else if (name_is(a, L"italic")) italic = is_true(v);
-                else if (name_is(a, L"default")) is_default = is_true(v);
-                else if (name_is(a, L"shared")) shared = is_true(v);
+                if (equals_no_case(a, L"id")) id = static_cast<int>(read_int(v));
+                else if (equals_no_case(a, L"name")) face = v;
+                else if (equals_no_case(a, L"size")) size = static_cast<int>(read_int(v));
+                else if (equals_no_case(a, L"bold")) bold = read_bool(v);
+                else if (equals_no_case(a, L"underline")) underline = read_bool(v);
+                else if (equals_no_case(a, L"italic")) italic = read_bool(v);
+                else if (equals_no_case(a, L"default")) is_default = read_bool(v);
+                else if (equals_no_case(a, L"shared")) shared = read_bool(v);
             }
             if (id >= 0)
             {
@@ -122,7 +121,7 @@ void CSkinBuilder::register_resources(CXmlNode root, CPaintManagerUI* manager)
                 if (is_default) manager->set_default_font(face, size, bold, underline, italic, shared);
             }
         }
-        else if (name_is(name, L"Default") || name_is(name, L"Style"))
+        else if (equals_no_case(name, L"Default") || equals_no_case(name, L"Style"))
         {
             const wchar_t *key = nullptr, *value = nullptr;
             bool shared = false;
@@ -130,21 +129,21 @@ void CSkinBuilder::register_resources(CXmlNode root, CPaintManagerUI* manager)
             {
                 const wchar_t* a = node.attribute_name(i);
                 const wchar_t* v = node.attribute_value(i);
-                if (name_is(a, L"name")) key = v;
-                else if (name_is(a, L"value")) value = v;
-                else if (name_is(a, L"shared")) shared = is_true(v);
+                if (equals_no_case(a, L"name")) key = v;
+                else if (equals_no_case(a, L"value")) value = v;
+                else if (equals_no_case(a, L"shared")) shared = read_bool(v);
             }
             if (!key) continue;
-            if (name_is(name, L"Default"))
+            if (equals_no_case(name, L"Default"))
                 manager->add_default_attribute_list(key, value ? value : L"", shared);
             else
                 manager->add_style(key, value ? value : L"", shared);
         }
-        else if (name_is(name, L"Import"))
+        else if (equals_no_case(name, L"Import"))
         {
             const wchar_t* file = nullptr;
             for (int i = 0; i < n; ++i)
-                if (name_is(node.attribute_name(i), L"fontfile")) file = node.attribute_value(i);
+                if (equals_no_case(node.attribute_name(i), L"fontfile")) file = node.attribute_value(i);
             if (file) manager->import_font_file(file);
         }
     }
@@ -158,34 +157,34 @@ void CSkinBuilder::apply_window_attributes(CXmlNode root, CPaintManagerUI* m)
         const wchar_t* a = root.attribute_name(i);
         const wchar_t* v = root.attribute_value(i);
         auto exact = [a](const wchar_t* name) { return std::wcscmp(a, name) == 0; };
-        const CUIRect r = attr::read_rect(v);
-        const CUISize s = attr::read_size(v);
-        const int number = static_cast<int>(std::wcstol(v, nullptr, 10));
-        if (name_is(a, L"size"))
+        const CUIRect r = read_rect(v);
+        const CUISize s = read_size(v);
+        const int number = static_cast<int>(read_int(v));
+        if (equals_no_case(a, L"size"))
             m->set_initial_size(m->scale(s.cx), m->scale(s.cy));
-        else if (name_is(a, L"sizebox")) m->set_sizebox(r);
-        else if (name_is(a, L"caption")) m->set_caption_rect(r);
-        else if (name_is(a, L"roundcorner")) m->set_round_corner(s.cx, s.cy);
-        else if (name_is(a, L"mininfo")) m->set_min_info(s.cx, s.cy);
-        else if (name_is(a, L"maxinfo")) m->set_max_info(s.cx, s.cy);
-        else if (name_is(a, L"showdirty")) m->set_show_update_rect(is_true(v));
-        else if (name_is(a, L"opacity") || name_is(a, L"alpha")) m->set_opacity(static_cast<uint8_t>(number));
+        else if (equals_no_case(a, L"sizebox")) m->set_sizebox(r);
+        else if (equals_no_case(a, L"caption")) m->set_caption_rect(r);
+        else if (equals_no_case(a, L"roundcorner")) m->set_round_corner(s.cx, s.cy);
+        else if (equals_no_case(a, L"mininfo")) m->set_min_info(s.cx, s.cy);
+        else if (equals_no_case(a, L"maxinfo")) m->set_max_info(s.cx, s.cy);
+        else if (equals_no_case(a, L"showdirty")) m->set_show_update_rect(read_bool(v));
+        else if (equals_no_case(a, L"opacity") || equals_no_case(a, L"alpha")) m->set_opacity(static_cast<uint8_t>(number));
         else if (exact(L"layeredopacity")) m->set_layered_opacity(static_cast<uint8_t>(number));
-        else if (exact(L"layered") || exact(L"bktrans")) m->set_layered(is_true(v));
+        else if (exact(L"layered") || exact(L"bktrans")) m->set_layered(read_bool(v));
         else if (exact(L"layeredimage"))
         {
             m->set_layered(true);
             m->set_layered_image(v);
         }
-        else if (exact(L"noactivate")) m->set_no_activate(is_true(v));
-        else if (name_is(a, L"disabledfontcolor")) m->set_default_disabled_color(read_hex(v));
-        else if (name_is(a, L"defaultfontcolor")) m->set_default_font_color(read_hex(v));
-        else if (name_is(a, L"linkfontcolor")) m->set_default_link_font_color(read_hex(v));
-        else if (name_is(a, L"linkhoverfontcolor")) m->set_default_link_hover_font_color(read_hex(v));
-        else if (name_is(a, L"selectedcolor")) m->set_default_selected_back_color(read_hex(v));
-        else if (name_is(a, L"gdiplustext")) m->set_use_gdiplus_text(is_true(v));
-        else if (name_is(a, L"textrenderinghint")) m->set_text_rendering_hint(number);
-        else if (name_is(a, L"tooltiphovertime")) m->set_hover_time(number);
+        else if (exact(L"noactivate")) m->set_no_activate(read_bool(v));
+        else if (equals_no_case(a, L"disabledfontcolor")) m->set_default_disabled_color(read_color(v));
+        else if (equals_no_case(a, L"defaultfontcolor")) m->set_default_font_color(read_color(v));
+        else if (equals_no_case(a, L"linkfontcolor")) m->set_default_link_font_color(read_color(v));
+        else if (equals_no_case(a, L"linkhoverfontcolor")) m->set_default_link_hover_font_color(read_color(v));
+        else if (equals_no_case(a, L"selectedcolor")) m->set_default_selected_back_color(read_color(v));
+        else if (equals_no_case(a, L"gdiplustext")) m->set_use_gdiplus_text(read_bool(v));
+        else if (equals_no_case(a, L"textrenderinghint")) m->set_text_rendering_hint(number);
+        else if (equals_no_case(a, L"tooltiphovertime")) m->set_hover_time(number);
         else
             m->apply_shadow_attribute(a, v);
     }
@@ -198,13 +197,13 @@ CControlUI* CSkinBuilder::build_level(CXmlNode node, CControlUI* parent, CPaintM
     {
         const wchar_t* element = child.name();
         if (is_resource_only(element)) continue;
-        if (name_is(element, L"Include"))
+        if (equals_no_case(element, L"Include"))
         {
             if (!child.has_attributes()) continue;
             int count = 1;
             wchar_t source[500] = L"";
             wchar_t buffer[32] = L"";
-            if (child.attribute_value(L"count", buffer, 32)) count = static_cast<int>(std::wcstol(buffer, nullptr, 10));
+            if (child.attribute_value(L"count", buffer, 32)) count = static_cast<int>(read_int(buffer));
             if (!child.attribute_value(L"source", source, 500) || source[0] == L'\0') continue;
             for (int i = 0; i < count; ++i)
             {
@@ -212,7 +211,7 @@ CControlUI* CSkinBuilder::build_level(CXmlNode node, CControlUI* parent, CPaintM
                 inner.set_resource_module(m_module);
                 CControlUI* built;
                 if (m_type)
-                    built = inner.create(MAKEINTRESOURCEW(std::wcstol(source, nullptr, 10)), m_type, m_callback,
+                    built = inner.create(MAKEINTRESOURCEW(read_int(source)), m_type, m_callback,
                                          manager, parent);
                 else
                     built = inner.create(source, nullptr, m_callback, manager, parent);

@@ -1,6 +1,8 @@
 #include "controls/ButtonUI.h"
 
 #include "controls/TabLayoutUI.h"
+#include "core/AttributeValues.h"
+#include "core/UIText.h"
 #include "render/SkinRenderer.h"
 #include "window/PaintManagerUI.h"
 
@@ -13,7 +15,7 @@ const wchar_t* CButtonUI::get_type_name() const { return L"ButtonUI"; }
 
 void* CButtonUI::query_interface(const wchar_t* name)
 {
-    if (attr::equals_no_case(name, L"Button")) return static_cast<CButtonUI*>(this);
+    if (equals_no_case(name, L"Button")) return static_cast<CButtonUI*>(this);
     return CLabelUI::query_interface(name);
 }
 

@@ -2,21 +2,12 @@
 
 #include <cwchar>
 
+#include "core/AttributeValues.h"
+#include "core/UIText.h"
 #include "render/SkinRenderer.h"
 #include "window/PaintManagerUI.h"
 
 namespace Lomar {
-
-namespace {
-
-int clamp_to(int v, int lo, int hi)
-{
-    if (v > hi) v = hi;
-    if (v < lo) v = lo;
-    return v;
-}
-
-} // namespace
 
 CContainerUI::CContainerUI() {}
 
@@ -31,7 +22,7 @@ const wchar_t* CContainerUI::get_type_name() const { return L"ContainerUI"; }
 void* CContainerUI::query_interface(const wchar_t* name)
 {
     if (name && std::wcscmp(name, L"IContainer") == 0) return static_cast<IContainerUI*>(this);
-    if (attr::equals_no_case(name, L"Container")) return static_cast<CContainerUI*>(this);
+    if (equals_no_case(name, L"Container")) return static_cast<CContainerUI*>(this);
     return CControlUI::query_interface(name);
 }
 
@@ -53,7 +44,7 @@ bool CContainerUI::set_item_index(CControlUI* control, int index)
 
 int CContainerUI::get_count() const { return m_items.size(); }
 
-bool CContainerUI::add(CControlUI* control)
+bool CContainerUI::adopt(CControlUI* control)
 {
     if (!control) return false;
     if (m_manager) m_manager->init_controls(control, this);
@@ -61,18 +52,14 @@ bool CContainerUI::add(CControlUI* control)
         request_layout();
     else
         control->set_inherited_visible(false);
-    return m_items.add(control);
+    return true;
 }
+
+bool CContainerUI::add(CControlUI* control) { return adopt(control) && m_items.add(control); }
 
 bool CContainerUI::add_at(CControlUI* control, int index)
 {
-    if (!control) return false;
-    if (m_manager) m_manager->init_controls(control, this);
-    if (is_visible())
-        request_layout();
-    else
-        control->set_inherited_visible(false);
-    return m_items.insert_at(index, control);
+    return adopt(control) && m_items.insert_at(index, control);
 }
 
 void CContainerUI::delete_or_defer(CControlUI* control)

@@ -78,6 +78,9 @@ public:
 protected:
     // The content rectangle: item deflated by the inset.
     CUIRect content_rect() const;
+    // What adding a child does before it is listed: attach its subtree to the manager, then
+    // ask for a layout (or hide the child under a hidden container). False for a null child.
+    bool adopt(CControlUI* control);
     void delete_or_defer(CControlUI* control);
 
     CUIPtrArray m_items;

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "core/AttributeValues.h"
+#include "core/UIText.h"
 #include "render/SkinRenderer.h"
 #include "window/PaintManagerUI.h"
 
@@ -41,7 +43,7 @@ const wchar_t* CControlUI::get_type_name() const { return L"ControlUI"; }
 
 void* CControlUI::query_interface(const wchar_t* name)
 {
-    if (attr::equals_no_case(name, L"Control")) return this;
+    if (equals_no_case(name, L"Control")) return this;
     return nullptr;
 }
 
@@ -794,12 +796,6 @@ const wchar_t* CControlUI::get_custom_attribute(const wchar_t* name) const
     return v ? v->data() : nullptr;
 }
 
-void CControlUI::remove_all_custom_attributes()
-{
-    for (int i = 0; i < m_custom_attributes.get_size(); ++i)
-        if (const wchar_t* key = m_custom_attributes.get_at(i))
-            delete static_cast<CUIString*>(m_custom_attributes.find(key, false));
-    m_custom_attributes.remove_all();
-}
+void CControlUI::remove_all_custom_attributes() { delete_values<CUIString>(m_custom_attributes); }
 
 } // namespace Lomar

@@ -274,20 +274,4 @@ protected:
     uint32_t m_stored_flags = 0;
 };
 
-// Helpers shared by the controls' attribute code.
-namespace attr {
-long read_int(const wchar_t* value);
-uint32_t read_color(const wchar_t* value, bool skip_leading_blanks = false);
-bool read_bool(const wchar_t* value);
-CUIRect read_rect(const wchar_t* value);
-CUISize read_size(const wchar_t* value);
-bool has_comma(const wchar_t* value);
-bool equals_no_case(const wchar_t* a, const wchar_t* b);
-} // namespace attr
-
-// Intersection of two rectangles; false when it is empty (no width or no height).
-bool intersect_rect(CUIRect& out, const CUIRect& a, const CUIRect& b);
-bool point_in_rect(const CUIRect& r, CUIPoint p);
-bool rect_is_empty(const CUIRect& r);
-
 } // namespace Lomar

@@ -1,5 +1,7 @@
 #include "controls/LabelUI.h"
 
+#include "core/AttributeValues.h"
+#include "core/UIText.h"
 #include "render/SkinRenderer.h"
 #include "window/PaintManagerUI.h"
 
@@ -12,7 +14,7 @@ const wchar_t* CLabelUI::get_type_name() const { return L"LabelUI"; }
 
 void* CLabelUI::query_interface(const wchar_t* name)
 {
-    if (attr::equals_no_case(name, L"Label")) return static_cast<CLabelUI*>(this);
+    if (equals_no_case(name, L"Label")) return static_cast<CLabelUI*>(this);
     return CControlUI::query_interface(name);
 }
 

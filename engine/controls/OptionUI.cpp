@@ -1,6 +1,8 @@
 #include "controls/OptionUI.h"
 
+#include "core/AttributeValues.h"
 #include "core/UIPtrArray.h"
+#include "core/UIText.h"
 #include "render/SkinRenderer.h"
 #include "window/PaintManagerUI.h"
 
@@ -17,7 +19,7 @@ const wchar_t* COptionUI::get_type_name() const { return L"OptionUI"; }
 
 void* COptionUI::query_interface(const wchar_t* name)
 {
-    if (attr::equals_no_case(name, L"Option")) return static_cast<COptionUI*>(this);
+    if (equals_no_case(name, L"Option")) return static_cast<COptionUI*>(this);
     return CButtonUI::query_interface(name);
 }
 
@@ -196,7 +198,7 @@ const wchar_t* CCheckBoxUI::get_type_name() const { return L"CheckBoxUI"; }
 
 void* CCheckBoxUI::query_interface(const wchar_t* name)
 {
-    if (attr::equals_no_case(name, L"CheckBox")) return static_cast<CCheckBoxUI*>(this);
+    if (equals_no_case(name, L"CheckBox")) return static_cast<CCheckBoxUI*>(this);
     return COptionUI::query_interface(name);
 }
 
@@ -217,7 +219,7 @@ void CCheckBoxUI::handle_event(UIEvent& event)
 
 void CCheckBoxUI::apply_attribute(const wchar_t* name, const wchar_t* value)
 {
-    if (attr::equals_no_case(name, L"EnableAutoCheck")) m_auto_check = attr::read_bool(value);
+    if (equals_no_case(name, L"EnableAutoCheck")) m_auto_check = attr::read_bool(value);
     COptionUI::apply_attribute(name, value);
 }
 

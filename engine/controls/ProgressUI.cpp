@@ -1,5 +1,7 @@
 #include "controls/ProgressUI.h"
 
+#include "core/AttributeValues.h"
+#include "core/UIText.h"
 #include "render/SkinRenderer.h"
 #include "window/PaintManagerUI.h"
 
@@ -16,7 +18,7 @@ const wchar_t* CProgressUI::get_type_name() const { return L"ProgressUI"; }
 
 void* CProgressUI::query_interface(const wchar_t* name)
 {
-    if (attr::equals_no_case(name, L"Progress")) return static_cast<CProgressUI*>(this);
+    if (equals_no_case(name, L"Progress")) return static_cast<CProgressUI*>(this);
     return CLabelUI::query_interface(name);
 }
 

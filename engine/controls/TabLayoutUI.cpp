@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/AttributeValues.h"
+#include "core/UIText.h"
 #include "window/PaintManagerUI.h"
 
 namespace Lomar {
@@ -13,7 +15,7 @@ const wchar_t* CTabLayoutUI::get_type_name() const { return L"TabLayoutUI"; }
 
 void* CTabLayoutUI::query_interface(const wchar_t* name)
 {
-    if (attr::equals_no_case(name, L"TabLayout")) return static_cast<CTabLayoutUI*>(this);
+    if (equals_no_case(name, L"TabLayout")) return static_cast<CTabLayoutUI*>(this);
     return CContainerUI::query_interface(name);
 }
 
@@ -85,17 +87,15 @@ void CTabLayoutUI::set_pos(CUIRect rect, bool invalidate_now)
         CUISize sz = c->measure(CUISize(r.width(), r.height()));
         if (sz.cx == 0) sz.cx = r.width();
         if (sz.cy == 0) sz.cy = r.height();
-        sz.cx = std::max(0, sz.cx);
-        sz.cy = std::max(0, sz.cy);
-        sz.cx = std::max(std::min(sz.cx, c->get_max_width()), c->get_min_width());
-        sz.cy = std::max(std::min(sz.cy, c->get_max_height()), c->get_min_height());
+        sz.cx = clamp_to(std::max(0, sz.cx), c->get_min_width(), c->get_max_width());
+        sz.cy = clamp_to(std::max(0, sz.cy), c->get_min_height(), c->get_max_height());
         c->set_pos(CUIRect(r.left, r.top, r.left + sz.cx, r.top + sz.cy), true);
     }
 }
 
 void CTabLayoutUI::apply_attribute(const wchar_t* name, const wchar_t* value)
 {
-    if (attr::equals_no_case(name, L"selectedid")) select_item(static_cast<int>(attr::read_int(value)));
+    if (equals_no_case(name, L"selectedid")) select_item(static_cast<int>(attr::read_int(value)));
     CContainerUI::apply_attribute(name, value);
 }
 

@@ -1,5 +1,6 @@
 #include "controls/TextUI.h"
 
+#include "core/UIText.h"
 #include "render/SkinRenderer.h"
 #include "window/PaintManagerUI.h"
 
@@ -17,7 +18,7 @@ const wchar_t* CTextUI::get_type_name() const { return L"TextUI"; }
 
 void* CTextUI::query_interface(const wchar_t* name)
 {
-    if (attr::equals_no_case(name, L"Text")) return static_cast<CTextUI*>(this);
+    if (equals_no_case(name, L"Text")) return static_cast<CTextUI*>(this);
     return CLabelUI::query_interface(name);
 }
 

@@ -2,13 +2,10 @@
 
 #include <algorithm>
 
+#include "core/AttributeValues.h"
+#include "core/UIText.h"
+
 namespace Lomar {
-
-namespace {
-
-int clamp_to(int v, int lo, int hi) { return std::max(std::min(v, hi), lo); }
-
-} // namespace
 
 CVerticalLayoutUI::CVerticalLayoutUI() {}
 CVerticalLayoutUI::~CVerticalLayoutUI() {}
@@ -17,7 +14,7 @@ const wchar_t* CVerticalLayoutUI::get_type_name() const { return L"VerticalLayou
 
 void* CVerticalLayoutUI::query_interface(const wchar_t* name)
 {
-    if (attr::equals_no_case(name, L"VerticalLayout")) return static_cast<CVerticalLayoutUI*>(this);
+    if (equals_no_case(name, L"VerticalLayout")) return static_cast<CVerticalLayoutUI*>(this);
     return CContainerUI::query_interface(name);
 }
 
@@ -129,9 +126,9 @@ void CVerticalLayoutUI::handle_event(UIEvent& event) { CContainerUI::handle_even
 
 void CVerticalLayoutUI::apply_attribute(const wchar_t* name, const wchar_t* value)
 {
-    if (attr::equals_no_case(name, L"sepheight"))
+    if (equals_no_case(name, L"sepheight"))
         m_sep_height = static_cast<int>(attr::read_int(value));
-    else if (attr::equals_no_case(name, L"sepimm"))
+    else if (equals_no_case(name, L"sepimm"))
         m_sep_immediate = attr::read_bool(value);
     else
         CContainerUI::apply_attribute(name, value);

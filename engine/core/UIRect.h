@@ -1,4 +1,5 @@
-// CUIRect, CUISize, CUIPoint: geometry records laid out like the Win32 RECT, SIZE and POINT.
+// CUIRect, CUISize, CUIPoint: geometry records laid out like the Win32 RECT, SIZE and POINT,
+// and the few operations on them the whole engine shares.
 #pragma once
 
 #include <cstdint>
@@ -104,6 +105,43 @@ struct CUIRect
     }
     bool operator!=(const CUIRect& o) const { return !(*this == o); }
 };
+
+// True when the rectangle has no width or no height.
+inline bool rect_is_empty(const CUIRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// The intersection of a and b in out; false (and out all zero) when it is empty.
+inline bool intersect_rect(CUIRect& out, const CUIRect& a, const CUIRect& b)
+{
+    const CUIRect r(a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+                    a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom);
+    if (rect_is_empty(r))
+    {
+        out = CUIRect();
+        return false;
+    }
+    out = r;
+    return true;
+}
+
+inline bool rects_intersect(const CUIRect& a, const CUIRect& b)
+{
+    CUIRect unused;
+    return intersect_rect(unused, a, b);
+}
+
+// Left and top edges inside, right and bottom edges outside.
+inline bool point_in_rect(const CUIRect& r, CUIPoint p)
+{
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+// A length held to [lo, hi]; lo wins when the limits cross.
+inline int clamp_to(int v, int lo, int hi)
+{
+    if (v > hi) v = hi;
+    if (v < lo) v = lo;
+    return v;
+}
 
 #ifdef _WIN32
 static_assert(sizeof(CUIRect) == sizeof(RECT), "CUIRect must match RECT");

@@ -1,5 +1,7 @@
 #include "core/UIString.h"
 
+#include "core/UIText.h"
+
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -19,10 +21,6 @@ int text_length(const wchar_t* text)
 }
 
 const wchar_t* or_empty(const wchar_t* text) { return text ? text : L""; }
-
-#ifndef _WIN32
-wchar_t fold_lower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? wchar_t(c - L'A' + L'a') : c; }
-#endif
 
 // Formats into a buffer of exactly `capacity` characters; returns the count or -1 when cut.
 int format_into(wchar_t* buffer, size_t capacity, const wchar_t* pattern, va_list args)
@@ -223,30 +221,11 @@ int CUIString::compare(const wchar_t* text) const
     }
 }
 
-int CUIString::compare_no_case(const wchar_t* text) const
-{
-    text = or_empty(text);
-#ifdef _WIN32
-    int r = _wcsicmp(m_text, text);
-    return r < 0 ? -1 : (r > 0 ? 1 : 0);
-#else
-    for (int i = 0;; ++i)
-    {
-        unsigned a = unsigned(fold_lower(m_text[i])) & 0xFFFFu;
-        unsigned b = unsigned(fold_lower(text[i])) & 0xFFFFu;
-        if (a != b) return a < b ? -1 : 1;
-        if (a == 0) return 0;
-    }
-#endif
-}
+int CUIString::compare_no_case(const wchar_t* text) const { return Lomar::compare_no_case(m_text, text); }
 
 void CUIString::make_lower()
 {
-#ifdef _WIN32
-    _wcslwr(m_text);
-#else
     for (wchar_t* p = m_text; *p; ++p) *p = fold_lower(*p);
-#endif
 }
 
 CUIString CUIString::left(int n) const

@@ -41,6 +41,7 @@ public:
     CUIString operator+(const wchar_t* text) const;
 
     int compare(const wchar_t* text) const;
+    // Letter case folded as in core/UIText.h (ASCII letters, like _wcsicmp in the "C" locale).
     int compare_no_case(const wchar_t* text) const;
     bool operator==(const wchar_t* text) const { return compare(text) == 0; }
     bool operator!=(const wchar_t* text) const { return compare(text) != 0; }

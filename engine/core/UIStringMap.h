@@ -25,6 +25,15 @@ public:
     int get_size() const { return m_count; }
     const wchar_t* get_at(int index) const;
     void remove_all() { resize(m_bucket_count); }
+
+    // Calls visit(key, data) for every item in one pass, in the order of get_at; a visit that
+    // returns false ends the walk. The visit must not add or remove items.
+    template <typename Visit> void for_each(Visit visit) const
+    {
+        for (int b = m_bucket_count - 1; b >= 0; --b)
+            for (const Item* item = m_buckets[b]; item; item = item->next)
+                if (!visit(item->key.data(), item->data)) return;
+    }
     int bucket_count() const { return m_bucket_count; }
 
     static unsigned hash_key(const wchar_t* key);
@@ -45,5 +54,16 @@ private:
     int m_bucket_count;  // number of chain heads
     int m_count;         // items stored
 };
+
+// Deletes every value as a T, then empties the map: the map never owns its values, so the
+// table that stores heap objects frees them this way.
+template <typename T> void delete_values(CUIStringMap& map)
+{
+    map.for_each([](const wchar_t*, void* data) {
+        delete static_cast<T*>(data);
+        return true;
+    });
+    map.remove_all();
+}
 
 } // namespace Lomar

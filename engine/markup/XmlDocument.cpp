@@ -2,6 +2,7 @@
 // at a NUL, so no position ever passes the end of the text.
 #include "markup/XmlDocument.h"
 
+#include "core/UIText.h"
 #include "zip/Utf8.h"
 
 #include <climits>
@@ -13,9 +14,6 @@
 namespace Lomar {
 
 namespace {
-
-// Any code unit up to 32 except the terminator.
-bool is_space(wchar_t c) { return c != 0 && static_cast<unsigned>(c) <= 32; }
 
 // Letters and digits, '_' and ':'. Every non-ASCII unit counts as a letter: the same on every
 // host, whatever its C library's locale tables say.

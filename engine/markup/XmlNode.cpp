@@ -1,23 +1,9 @@
 // CXmlNode: walking the element records and mapping attributes lazily.
 #include "markup/XmlDocument.h"
 
+#include "core/UIText.h"
+
 namespace Lomar {
-
-namespace {
-
-bool is_space(wchar_t c) { return c != 0 && static_cast<unsigned>(c) <= 32; }
-
-wchar_t fold(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
-
-bool equal_no_case(const wchar_t* a, const wchar_t* b)
-{
-    for (; *a && fold(*a) == fold(*b); ++a, ++b)
-    {
-    }
-    return fold(*a) == fold(*b);
-}
-
-} // namespace
 
 const wchar_t* CXmlNode::name() const
 {
@@ -125,7 +111,7 @@ bool CXmlNode::attribute_value(const wchar_t* name, wchar_t* buffer, int capacit
     map_attributes();
     for (int i = 0; i < m_attribute_count; ++i)
     {
-        if (!equal_no_case(m_document->m_text + m_attributes[i].name, name))
+        if (!equals_no_case(m_document->m_text + m_attributes[i].name, name))
             continue;
         if (buffer && capacity > 0)
         {

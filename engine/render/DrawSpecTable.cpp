@@ -16,14 +16,6 @@ const ImageDrawSpec* CDrawSpecTable::get(const wchar_t* draw, const wchar_t* mod
     return spec;
 }
 
-void CDrawSpecTable::remove_all()
-{
-    for (int i = 0; i < m_specs.get_size(); ++i)
-    {
-        const wchar_t* key = m_specs.get_at(i);
-        if (key) delete static_cast<ImageDrawSpec*>(m_specs.find(key, false));
-    }
-    m_specs.remove_all();
-}
+void CDrawSpecTable::remove_all() { delete_values<ImageDrawSpec>(m_specs); }
 
 } // namespace Lomar

@@ -1,13 +1,11 @@
 #include "render/ImageDrawSpec.h"
 
-#include <cwchar>
-#include <cwctype>
+#include "core/AttributeValues.h"
+#include "core/UIText.h"
 
 namespace Lomar {
 
 namespace {
-
-bool is_space(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 
 int scaled(int value, int percent)
 {
@@ -23,51 +21,7 @@ CUIRect scaled_rect(const CUIRect& r, int percent)
                    scaled(r.bottom, percent));
 }
 
-// Reads one decimal number from p; returns where reading stopped.
-const wchar_t* read_long(const wchar_t* p, long* out)
-{
-    wchar_t* end = nullptr;
-    *out = std::wcstol(p, &end, 10);
-    return end;
-}
-
 } // namespace
-
-namespace image_string {
-
-CUIRect read_rect(const wchar_t* value)
-{
-    CUIRect r;
-    long v[4] = {0, 0, 0, 0};
-    const wchar_t* p = value;
-    for (int i = 0; i < 4; ++i)
-    {
-        p = read_long(p, &v[i]);
-        if (*p == L'\0') break;   // a missing separator ends the list; the rest stay 0
-        ++p;
-    }
-    r.left = static_cast<int32_t>(v[0]);
-    r.top = static_cast<int32_t>(v[1]);
-    r.right = static_cast<int32_t>(v[2]);
-    r.bottom = static_cast<int32_t>(v[3]);
-    return r;
-}
-
-CUISize read_size(const wchar_t* value)
-{
-    long cx = 0, cy = 0;
-    const wchar_t* p = read_long(value, &cx);
-    if (*p != L'\0') read_long(p + 1, &cy);
-    return CUISize(static_cast<int32_t>(cx), static_cast<int32_t>(cy));
-}
-
-bool read_bool(const wchar_t* value)
-{
-    CUIString v(value);
-    return v.compare_no_case(L"true") == 0;
-}
-
-} // namespace image_string
 
 void ImageDrawSpec::parse(const wchar_t* draw, const wchar_t* modify, int scale_percent)
 {
@@ -80,7 +34,7 @@ void ImageDrawSpec::parse(const wchar_t* draw, const wchar_t* modify, int scale_
 
 void ImageDrawSpec::apply_string(const wchar_t* text, int scale_percent)
 {
-    using namespace image_string;
+    using namespace attr;
     const wchar_t* p = text;
     while (*p != L'\0')
     {
@@ -111,13 +65,9 @@ void ImageDrawSpec::apply_string(const wchar_t* text, int scale_percent)
             else if (key == L"corner")
                 corner = scaled_rect(read_rect(value), scale_percent);
             else if (key == L"mask")
-            {
-                const wchar_t* v = value;
-                if (*v == L'#') ++v;
-                mask = static_cast<uint32_t>(std::wcstoul(v, nullptr, 16));
-            }
+                mask = read_color(value);
             else if (key == L"fade")
-                fade = static_cast<uint8_t>(std::wcstol(value, nullptr, 10));
+                fade = static_cast<uint8_t>(read_int(value));
             else if (key == L"hole")
                 hole = read_bool(value);
             else if (key == L"xtiled")

@@ -35,12 +35,4 @@ struct ImageDrawSpec
     void apply_string(const wchar_t* text, int scale_percent);
 };
 
-// Value readers shared with the control attribute code: decimal numbers where each one is
-// followed by exactly one separator character.
-namespace image_string {
-CUIRect read_rect(const wchar_t* value);
-CUISize read_size(const wchar_t* value);
-bool read_bool(const wchar_t* value);
-} // namespace image_string
-
 } // namespace Lomar

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/UIText.h"
+
 #ifdef _WIN32
 #include "resources/ResourceModule.h"
 #endif
@@ -10,16 +12,6 @@
 namespace Lomar {
 
 namespace {
-
-wchar_t fold(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
-
-bool equal_no_case(const wchar_t* a, const wchar_t* b)
-{
-    for (; *a && fold(*a) == fold(*b); ++a, ++b)
-    {
-    }
-    return fold(*a) == fold(*b);
-}
 
 // Stores a copy of `path` under `id` unless the id is registered already (the first one wins).
 void register_path(CUIStringMap& table, const wchar_t* id, const wchar_t* path)
@@ -37,23 +29,15 @@ CResourceCatalog::CResourceCatalog() : m_texts(83), m_images(83), m_xmls(83) {}
 
 CResourceCatalog::~CResourceCatalog()
 {
-    free_values(m_texts);
-    free_values(m_images);
-    free_values(m_xmls);
+    delete_values<CUIString>(m_texts);
+    delete_values<CUIString>(m_images);
+    delete_values<CUIString>(m_xmls);
 }
 
 CResourceCatalog& CResourceCatalog::instance()
 {
     static CResourceCatalog catalog;   // thread-safe first use
     return catalog;
-}
-
-void CResourceCatalog::free_values(CUIStringMap& map)
-{
-    for (int i = 0; i < map.get_size(); ++i)
-        if (const wchar_t* key = map.get_at(i))
-            delete static_cast<CUIString*>(map.find(key, false));
-    map.remove_all();
 }
 
 bool CResourceCatalog::load(const wchar_t* source, const wchar_t* type)
@@ -93,16 +77,16 @@ void CResourceCatalog::register_children(CXmlNode parent)
             continue;
         }
         const wchar_t* name = node.name();
-        bool image = equal_no_case(name, L"Image");
-        if ((!image && !equal_no_case(name, L"Xml")) || !node.has_attributes())
+        bool image = equals_no_case(name, L"Image");
+        if ((!image && !equals_no_case(name, L"Xml")) || !node.has_attributes())
             continue;
         const wchar_t* id = nullptr;
         const wchar_t* path = nullptr;
         for (int i = 0; i < node.attribute_count(); ++i)
         {
-            if (equal_no_case(node.attribute_name(i), L"id"))
+            if (equals_no_case(node.attribute_name(i), L"id"))
                 id = node.attribute_value(i);
-            else if (equal_no_case(node.attribute_name(i), L"path"))
+            else if (equals_no_case(node.attribute_name(i), L"path"))
                 path = node.attribute_value(i);
         }
         if (id && path)

@@ -40,7 +40,6 @@ public:
 
 private:
     void register_children(CXmlNode parent);
-    static void free_values(CUIStringMap& map);
 
     CUIStringMap m_texts;               // id -> owned CUIString
     CUIStringMap m_images;              // id -> owned path CUIString

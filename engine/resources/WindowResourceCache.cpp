@@ -40,32 +40,29 @@ void copy_face(LOGFONTW& lf, const wchar_t* face)
 
 void delete_fonts(CUIStringMap& table)
 {
-    for (int i = 0; i < table.get_size(); ++i)
-        if (const wchar_t* key = table.get_at(i))
-            if (FontRecord* record = static_cast<FontRecord*>(table.find(key, false)))
-            {
-                if (record->font)
-                    DeleteObject(record->font);
-                delete record;
-            }
+    table.for_each([](const wchar_t*, void* data) {
+        auto* record = static_cast<FontRecord*>(data);
+        if (record->font)
+            DeleteObject(record->font);
+        delete record;
+        return true;
+    });
     table.remove_all();
 }
 
 void delete_images(CUIStringMap& table)
 {
-    for (int i = 0; i < table.get_size(); ++i)
-        if (const wchar_t* key = table.get_at(i))
-            destroy_image(static_cast<ImageRecord*>(table.find(key, false)));
+    table.for_each([](const wchar_t*, void* data) {
+        destroy_image(static_cast<ImageRecord*>(data));
+        return true;
+    });
     table.remove_all();
 }
 
-template <typename Fn> void for_each_font(CUIStringMap& table, Fn fn)
+// Calls fn on every font record of the table until it returns true.
+template <typename Fn> void for_each_font(const CUIStringMap& table, Fn fn)
 {
-    for (int i = 0; i < table.get_size(); ++i)
-        if (const wchar_t* key = table.get_at(i))
-            if (FontRecord* record = static_cast<FontRecord*>(table.find(key, false)))
-                if (fn(record))
-                    return;
+    table.for_each([&fn](const wchar_t*, void* data) { return !fn(static_cast<FontRecord*>(data)); });
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "window/NotifyPump.h"
 
-#include <cwchar>
-
 #include "controls/ControlUI.h"
+#include "core/UIPtrArray.h"
+#include "core/UIText.h"
 
 namespace Lomar {
 
@@ -30,13 +30,15 @@ void CNotifyPump::notify_pump(UINotify& msg)
 {
     if (!msg.virtual_wnd.is_empty())
     {
-        for (int i = 0; i < m_virtual_wnds.get_size(); ++i)
-        {
-            const wchar_t* key = m_virtual_wnds.get_at(i);
-            if (!key || _wcsicmp(key, msg.virtual_wnd) != 0) continue;
-            auto* pump = static_cast<CNotifyPump*>(m_virtual_wnds.find(key, false));
-            if (pump && pump->loop_dispatch(msg)) return;
-        }
+        // The pumps registered under the name in any letter case, gathered first: a handler
+        // may register or remove pumps while it runs.
+        CUIPtrArray pumps;
+        m_virtual_wnds.for_each([&](const wchar_t* key, void* pump) {
+            if (pump && equals_no_case(key, msg.virtual_wnd)) pumps.add(pump);
+            return true;
+        });
+        for (int i = 0; i < pumps.size(); ++i)
+            if (static_cast<CNotifyPump*>(pumps[i])->loop_dispatch(msg)) return;
     }
     loop_dispatch(msg);
 }

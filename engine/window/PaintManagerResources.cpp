@@ -1,9 +1,10 @@
-// CPaintManagerUI: the window's images, fonts and texts, held by its resource cache.
-#include "resources/ResourceCatalog.h"
-#include <cwchar>
-
-#include "render/ImageDrawSpec.h"
+// CPaintManagerUI: the window's images, fonts and texts, held by its resource cache, and the
+// skin's shadow settings.
 #include "window/PaintManagerUI.h"
+
+#include "core/AttributeValues.h"
+#include "core/UIText.h"
+#include "resources/ResourceCatalog.h"
 #include "window/ShadowUI.h"
 
 namespace Lomar {
@@ -77,25 +78,24 @@ void CPaintManagerUI::release_resources() { m_resources.remove_window_resources(
 
 bool CPaintManagerUI::apply_shadow_attribute(const wchar_t* name, const wchar_t* value)
 {
-    auto is = [name](const wchar_t* n) { return _wcsicmp(name, n) == 0; };
-    const int number = static_cast<int>(std::wcstol(value, nullptr, 10));
-    const wchar_t* hex = value[0] == L'#' ? value + 1 : value;
+    auto is = [name](const wchar_t* n) { return equals_no_case(name, n); };
+    const int number = static_cast<int>(attr::read_int(value));
     if (is(L"shadowsize")) get_shadow().set_size(number);
     else if (is(L"shadowsharpness")) get_shadow().set_sharpness(number);
     else if (is(L"shadowdarkness")) get_shadow().set_darkness(number);
     else if (is(L"shadowposition"))
     {
-        const CUISize s = image_string::read_size(value);
+        const CUISize s = attr::read_size(value);
         get_shadow().set_position(s.cx, s.cy);
     }
-    else if (is(L"shadowcolor")) get_shadow().set_color(static_cast<uint32_t>(std::wcstoul(hex, nullptr, 16)));
+    else if (is(L"shadowcolor")) get_shadow().set_color(attr::read_color(value));
     else if (is(L"shadowcorner"))
     {
-        const CUIRect r = image_string::read_rect(value);
+        const CUIRect r = attr::read_rect(value);
         get_shadow().set_shadow_corner(r.left, r.top, r.right, r.bottom);
     }
     else if (is(L"shadowimage")) get_shadow().set_image(value);
-    else if (is(L"showshadow")) get_shadow().show_shadow(_wcsicmp(value, L"true") == 0);
+    else if (is(L"showshadow")) get_shadow().show_shadow(attr::read_bool(value));
     else return false;
     return true;
 }

@@ -19,13 +19,6 @@ std::vector<CPaintManagerUI*>& all_managers()
     return list;
 }
 
-void delete_string_values(CUIStringMap& map)
-{
-    for (int i = 0; i < map.get_size(); ++i)
-        if (const wchar_t* key = map.get_at(i)) delete static_cast<CUIString*>(map.find(key, false));
-    map.remove_all();
-}
-
 // Shared (process-wide) styles and default attribute lists.
 CUIStringMap& shared_styles()
 {
@@ -277,13 +270,7 @@ void CPaintManagerUI::remove_option_group(const wchar_t* name, CControlUI* optio
     }
 }
 
-void CPaintManagerUI::remove_all_option_groups()
-{
-    for (int i = 0; i < m_option_groups.get_size(); ++i)
-        if (const wchar_t* key = m_option_groups.get_at(i))
-            delete static_cast<CUIPtrArray*>(m_option_groups.find(key, false));
-    m_option_groups.remove_all();
-}
+void CPaintManagerUI::remove_all_option_groups() { delete_values<CUIPtrArray>(m_option_groups); }
 
 namespace {
 bool remove_first(CUIPtrArray& list, void* p)
@@ -402,7 +389,7 @@ const wchar_t* CPaintManagerUI::get_window_custom_attribute(const wchar_t* name)
     return get_string_value(const_cast<CUIStringMap&>(m_window_attributes), name);
 }
 
-void CPaintManagerUI::remove_all_window_custom_attributes() { delete_string_values(m_window_attributes); }
+void CPaintManagerUI::remove_all_window_custom_attributes() { delete_values<CUIString>(m_window_attributes); }
 
 const ImageDrawSpec* CPaintManagerUI::get_draw_spec(const wchar_t* draw, const wchar_t* modify)
 {
@@ -422,7 +409,7 @@ const wchar_t* CPaintManagerUI::get_style(const wchar_t* name) const
     return get_string_value(shared_styles(), name);
 }
 
-void CPaintManagerUI::remove_all_styles(bool shared) { delete_string_values(shared ? shared_styles() : m_styles); }
+void CPaintManagerUI::remove_all_styles(bool shared) { delete_values<CUIString>(shared ? shared_styles() : m_styles); }
 
 void CPaintManagerUI::add_default_attribute_list(const wchar_t* class_name, const wchar_t* list, bool shared)
 {
@@ -437,7 +424,7 @@ const wchar_t* CPaintManagerUI::get_default_attribute_list(const wchar_t* class_
 
 void CPaintManagerUI::remove_all_default_attribute_lists(bool shared)
 {
-    delete_string_values(shared ? shared_default_attributes() : m_default_attributes);
+    delete_values<CUIString>(shared ? shared_default_attributes() : m_default_attributes);
 }
 
 } // namespace Lomar

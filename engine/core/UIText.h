@@ -1,0 +1,23 @@
+// Character and text helpers every part of the engine shares: white space, letter case and
+// case-insensitive comparison. Letter case is folded for ASCII letters only, as the platform's
+// _wcsicmp and _wcslwr do in the "C" locale, so the result is the same on every host.
+#pragma once
+
+namespace Lomar {
+
+// Any code unit from 1 to 32 (space, tab, line breaks and the other control characters).
+inline bool is_space(wchar_t c) { return c != 0 && static_cast<unsigned>(c) <= 32; }
+
+// 'A'..'Z' to 'a'..'z'; every other code unit unchanged.
+inline wchar_t fold_lower(wchar_t c)
+{
+    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+}
+
+// Case-insensitive order by 16-bit code unit: -1, 0 or 1. A null text is the empty text.
+int compare_no_case(const wchar_t* a, const wchar_t* b);
+
+// True when both texts are present and equal but for letter case.
+bool equals_no_case(const wchar_t* a, const wchar_t* b);
+
+} // namespace Lomar
