@@ -24,8 +24,4 @@ enum ResourceReadResult
 // Backslashes in the path are folder separators on every host.
 ResourceReadResult read_whole_file(const wchar_t* path, uint32_t limit, CResourceBytes* out);
 
-// The password text in the active ANSI code page (UTF-8 where there is none); the result is
-// malloc'ed and NUL-terminated, or null when out of memory.
-char* password_to_ansi(const wchar_t* password);
-
 } // namespace Lomar

@@ -2,6 +2,7 @@
 // then only read.
 #include "resources/ResourceSource.h"
 
+#include "resources/ArchivePassword.h"
 #include "zip/ZipArchive.h"
 
 #include <cstdlib>
