@@ -1,7 +1,5 @@
 #include "builder/ControlFactory.h"
 
-#include <cwctype>
-
 #include "controls/ButtonUI.h"
 #include "controls/ContainerUI.h"
 #include "controls/HorizontalLayoutUI.h"
@@ -87,29 +85,33 @@ CControlFactory::CControlFactory()
     for (const BuiltIn& b : kBuiltIns) register_control(b.name, b.creator);
 }
 
-std::wstring CControlFactory::key_of(const wchar_t* class_name)
+CControlFactory::~CControlFactory() { delete_values<Entry>(m_classes); }
+
+CUIString CControlFactory::key_of(const wchar_t* class_name)
 {
-    std::wstring key(class_name ? class_name : L"");
-    for (wchar_t& c : key)
-        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    CUIString key(class_name);
+    key.make_lower();
     return key;
+}
+
+const CControlFactory::Entry* CControlFactory::find(const wchar_t* class_name) const
+{
+    return static_cast<const Entry*>(m_classes.find(key_of(class_name)));
 }
 
 void CControlFactory::register_control(const wchar_t* class_name, ControlCreator creator)
 {
-    m_classes.emplace(key_of(class_name), creator);
+    const CUIString key = key_of(class_name);
+    if (m_classes.find(key, false)) return;
+    m_classes.insert(key, new Entry{creator});
 }
 
-bool CControlFactory::is_registered(const wchar_t* class_name) const
-{
-    return m_classes.count(key_of(class_name)) != 0;
-}
+bool CControlFactory::is_registered(const wchar_t* class_name) const { return find(class_name) != nullptr; }
 
 CControlUI* CControlFactory::create_control(const wchar_t* class_name) const
 {
-    auto it = m_classes.find(key_of(class_name));
-    if (it == m_classes.end() || !it->second) return nullptr;
-    return it->second();
+    const Entry* entry = find(class_name);
+    return entry && entry->creator ? entry->creator() : nullptr;
 }
 
 } // namespace Lomar

@@ -1,8 +1,8 @@
 // CControlFactory: the process-wide table from control class names to creators.
 #pragma once
 
-#include <map>
-#include <string>
+#include "core/UIString.h"
+#include "core/UIStringMap.h"
 
 namespace Lomar {
 
@@ -22,10 +22,19 @@ public:
     bool is_registered(const wchar_t* class_name) const;
 
 private:
-    CControlFactory();
-    static std::wstring key_of(const wchar_t* class_name);
+    // A class registered by name; creator null: the class belongs to the further controls,
+    // which this engine does not build.
+    struct Entry
+    {
+        ControlCreator creator;
+    };
 
-    std::map<std::wstring, ControlCreator> m_classes;   // lower-cased name -> creator (null: no class built)
+    CControlFactory();
+    ~CControlFactory();
+    static CUIString key_of(const wchar_t* class_name);
+    const Entry* find(const wchar_t* class_name) const;
+
+    mutable CUIStringMap m_classes;   // lower-cased name -> owned Entry (lookups reorder the chains)
 };
 
 } // namespace Lomar
