@@ -1,4 +1,7 @@
-// CSkinRenderer: the stateless drawing operations every control paints through.
+// CSkinRenderer: the stateless drawing operations every control paints through. They are
+// defined in three files: SkinRendererImage.cpp (image strings and nine-grid drawing),
+// SkinRenderer.cpp (fills, gradients, lines, borders, clipping) and SkinRendererText.cpp (text).
+// The window they draw for answers through IRenderHost (the paint manager is one).
 #pragma once
 
 #include <windows.h>
@@ -7,10 +10,12 @@
 
 #include "core/UIRect.h"
 #include "render/ImageDrawSpec.h"
+#include "render/RenderHost.h"
 
 namespace Lomar {
 
-class CPaintManagerUI;
+// The GDI colour of an 0xAARRGGBB colour (its alpha dropped).
+inline COLORREF rgb_of(uint32_t argb) { return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF); }
 
 // A clip saved by clip()/round_clip() and put back by restore_clip().
 struct RenderClip
@@ -24,11 +29,11 @@ struct RenderClip
 class CSkinRenderer
 {
 public:
-    static bool draw_image_string(HDC dc, CPaintManagerUI* manager, const CUIRect& item, const CUIRect& paint,
+    static bool draw_image_string(HDC dc, IRenderHost* host, const CUIRect& item, const CUIRect& paint,
                                   const wchar_t* draw, const wchar_t* modify, HINSTANCE module = nullptr);
-    static bool draw_image_spec(HDC dc, CPaintManagerUI* manager, const CUIRect& item, const CUIRect& paint,
+    static bool draw_image_spec(HDC dc, IRenderHost* host, const CUIRect& item, const CUIRect& paint,
                                 const ImageDrawSpec& spec, HINSTANCE module = nullptr);
-    static bool draw_image(HDC dc, CPaintManagerUI* manager, const CUIRect& item, const CUIRect& paint,
+    static bool draw_image(HDC dc, IRenderHost* host, const CUIRect& item, const CUIRect& paint,
                            const wchar_t* name, const wchar_t* type, const CUIRect& dest, const CUIRect& source,
                            const CUIRect& corner, uint32_t mask, uint8_t fade, bool hole, bool x_tiled,
                            bool y_tiled, HINSTANCE module = nullptr);
@@ -47,16 +52,16 @@ public:
     static void draw_round_rect(HDC dc, const CUIRect& rect, int width, int round_width, int round_height,
                                 uint32_t color);
     // rect is read, and with DT_CALCRECT written back with the measured extent.
-    static void draw_text(HDC dc, CPaintManagerUI* manager, CUIRect& rect, const wchar_t* text, uint32_t color,
+    static void draw_text(HDC dc, IRenderHost* host, CUIRect& rect, const wchar_t* text, uint32_t color,
                           int font, unsigned format);
-    static CUISize text_size(HDC dc, CPaintManagerUI* manager, const wchar_t* text, int font);
+    static CUISize text_size(HDC dc, IRenderHost* host, const wchar_t* text, int font);
 
     static void clip(HDC dc, const CUIRect& rect, RenderClip& saved);
     static void round_clip(HDC dc, const CUIRect& rect, int round_width, int round_height, RenderClip& saved);
     static void restore_clip(HDC dc, RenderClip& saved);
 
     // The GDI+ text path (layered windows, "gdiplustext"); drawn texts are cached per window.
-    static void draw_text_gdiplus(HDC dc, CPaintManagerUI* manager, CUIRect& rect, const wchar_t* text,
+    static void draw_text_gdiplus(HDC dc, IRenderHost* host, CUIRect& rect, const wchar_t* text,
                                   uint32_t color, HFONT font, unsigned format);
 
     // The code unit drawn for a text holding "&#x" (an icon-font glyph), or 0 when it has none.

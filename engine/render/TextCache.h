@@ -1,12 +1,13 @@
-// CTextCache: GDI+ texts of a layered window kept as premultiplied bitmaps, so that a repaint
+// CTextCache: GDI+ texts of a window kept as premultiplied bitmaps, so that a repaint
 // composites the pixels instead of laying the text out and rasterising it again.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
-#include <map>
-#include <string>
+
+#include "core/UIString.h"
+#include "core/UIStringMap.h"
 
 namespace Lomar {
 
@@ -27,14 +28,18 @@ public:
     CTextCache(const CTextCache&) = delete;
     CTextCache& operator=(const CTextCache&) = delete;
 
-    const Entry* find(const std::wstring& key) const;
+    // Same text, font, colour, flags, box size and rendering hint: the same pixels.
+    static CUIString key_of(HFONT font, uint32_t color, unsigned format, int width, int height, int hint,
+                            const wchar_t* text);
+
+    const Entry* find(const wchar_t* key) const;
     // Takes the bitmap over; returns the stored entry.
-    const Entry* insert(const std::wstring& key, HBITMAP bitmap, int width, int height);
+    const Entry* insert(const wchar_t* key, HBITMAP bitmap, int width, int height);
     void clear();
-    int size() const { return static_cast<int>(m_entries.size()); }
+    int size() const { return m_entries.get_size(); }
 
 private:
-    std::map<std::wstring, Entry> m_entries;
+    mutable CUIStringMap m_entries;   // key -> owned Entry (lookups reorder the chains)
 };
 
 } // namespace Lomar

@@ -13,6 +13,7 @@
 #include "core/UIStringMap.h"
 #include "render/DrawSpecTable.h"
 #include "render/ImageDrawSpec.h"
+#include "render/RenderHost.h"
 #include "render/TextCache.h"
 #include "resources/WindowResourceCache.h"
 #include "window/NotifyInterfaces.h"
@@ -22,14 +23,6 @@ namespace Lomar {
 
 class CControlUI;
 class CShadowUI;
-// What the renderer needs of a cached image.
-struct ImageView
-{
-    HBITMAP bitmap = nullptr;
-    int width = 0;
-    int height = 0;
-    bool has_alpha = false;
-};
 
 // One control timer; the record stays after kill_timer so that a restart reuses its Win32 id.
 struct TimerRecord
@@ -43,7 +36,8 @@ struct TimerRecord
 
 enum { WM_UI_ASYNC = WM_APP + 1 };   // delayed cleanup and queued notifications
 
-class CPaintManagerUI
+// The manager is the render host of its window: the renderer asks it for images, fonts and texts.
+class CPaintManagerUI : public IRenderHost
 {
 public:
     CPaintManagerUI();
@@ -136,16 +130,16 @@ public:
     void set_opacity(uint8_t alpha);
     uint8_t get_opacity() const { return m_opacity; }
     void set_layered(bool b);
-    bool is_layered() const { return m_layered; }
+    bool is_layered() const override { return m_layered; }
     void set_layered_opacity(uint8_t alpha);
     void set_layered_image(const wchar_t* image);
     const CUIString& get_layered_image() const { return m_layered_image_string; }
     void set_no_activate(bool b) { m_no_activate = b; }
     bool is_no_activate() const { return m_no_activate; }
     void set_use_gdiplus_text(bool b) { m_use_gdiplus_text = b; }
-    bool is_use_gdiplus_text() const { return m_use_gdiplus_text; }
+    bool is_use_gdiplus_text() const override { return m_use_gdiplus_text; }
     void set_text_rendering_hint(int n) { m_text_rendering_hint = n; }
-    int get_text_rendering_hint() const { return m_text_rendering_hint; }
+    int get_text_rendering_hint() const override { return m_text_rendering_hint; }
     void set_hover_time(int ms) { m_hover_time = ms; }
     int get_hover_time() const { return m_hover_time; }
     void set_scale_dpi(int dpi);
@@ -156,25 +150,26 @@ public:
     void remove_all_window_custom_attributes();
 
     // Draw specs (parsed image strings) of this window.
-    const ImageDrawSpec* get_draw_spec(const wchar_t* draw, const wchar_t* modify);
+    const ImageDrawSpec* get_draw_spec(const wchar_t* draw, const wchar_t* modify) override;
     void remove_all_draw_specs()
     {
         m_draw_specs.remove_all();
         m_text_cache.clear();
     }
-    CTextCache& text_cache() { return m_text_cache; }
+    CTextCache& text_cache() override { return m_text_cache; }
 
     // Images, fonts and default colours of this window.
     const ImageRecord* get_image_ex(const wchar_t* name, const wchar_t* type, uint32_t mask, bool adjust = false,
                                     HINSTANCE module = nullptr);
     // The bitmap the renderer draws for an image name (loaded on first use); false when missing.
-    bool lookup_image(const wchar_t* name, const wchar_t* type, uint32_t mask, HINSTANCE module, ImageView& out);
+    bool lookup_image(const wchar_t* name, const wchar_t* type, uint32_t mask, HINSTANCE module,
+                      ImageView& out) override;
     const ImageRecord* add_image(const wchar_t* name, const wchar_t* type, uint32_t mask, bool adjust = false,
                                  bool shared = false, HINSTANCE module = nullptr);
     HFONT add_font(int id, const wchar_t* face, int size, bool bold, bool underline, bool italic, bool shared = false);
     void set_default_font(const wchar_t* face, int size, bool bold, bool underline, bool italic, bool shared = false);
     void import_font_file(const wchar_t* name);
-    HFONT get_font(int id);
+    HFONT get_font(int id) override;
     int get_font_height(int id);
     uint32_t get_default_font_color() const { return m_resources.default_font_color(); }
     void set_default_font_color(uint32_t c) { m_resources.set_default_font_color(c, false); }
@@ -289,8 +284,8 @@ private:
     CUIStringMap m_default_attributes;  // class name -> heap CUIString
     CDrawSpecTable m_draw_specs;
     CTextCache m_text_cache;            // GDI+ texts already rasterised
-    CWindowResourceCache m_resources;
-    CShadowUI* m_shadow = nullptr;   // images, fonts, default colours
+    CWindowResourceCache m_resources;   // images, fonts, default colours
+    CShadowUI* m_shadow = nullptr;
     int m_scale_percent = 100;
     bool m_use_gdiplus_text = false;
     int m_text_rendering_hint = 0;
