@@ -1,0 +1,193 @@
+#include "controls/LinearLayoutUI.h"
+
+#include <algorithm>
+
+#include "core/AttributeValues.h"
+#include "core/UIText.h"
+
+namespace Lomar {
+
+namespace {
+
+enum class Align
+{
+    start,
+    center,
+    end,
+};
+
+// Reads sizes, rectangles and a child's limits along one axis ("main") or across it ("cross").
+struct AxisView
+{
+    bool vertical;
+
+    int main(const CUISize& s) const { return vertical ? s.cy : s.cx; }
+    int cross(const CUISize& s) const { return vertical ? s.cx : s.cy; }
+    int main_start(const CUIRect& r) const { return vertical ? r.top : r.left; }
+    int main_end(const CUIRect& r) const { return vertical ? r.bottom : r.right; }
+    int cross_start(const CUIRect& r) const { return vertical ? r.left : r.top; }
+    int cross_end(const CUIRect& r) const { return vertical ? r.right : r.bottom; }
+    CUISize size(int main_length, int cross_length) const
+    {
+        return vertical ? CUISize(cross_length, main_length) : CUISize(main_length, cross_length);
+    }
+    CUIRect rect(int main_at, int cross_at, int main_length, int cross_length) const
+    {
+        return vertical ? CUIRect(cross_at, main_at, cross_at + cross_length, main_at + main_length)
+                        : CUIRect(main_at, cross_at, main_at + main_length, cross_at + cross_length);
+    }
+
+    int fixed_main(const CControlUI* c) const { return vertical ? c->get_fixed_height() : c->get_fixed_width(); }
+    int fixed_cross(const CControlUI* c) const { return vertical ? c->get_fixed_width() : c->get_fixed_height(); }
+    int min_main(const CControlUI* c) const { return vertical ? c->get_min_height() : c->get_min_width(); }
+    int max_main(const CControlUI* c) const { return vertical ? c->get_max_height() : c->get_max_width(); }
+    int min_cross(const CControlUI* c) const { return vertical ? c->get_min_width() : c->get_min_height(); }
+    int max_cross(const CControlUI* c) const { return vertical ? c->get_max_width() : c->get_max_height(); }
+    // The limit a child is measured within: its fixed size, or its max size when it has none.
+    int limit_main(const CControlUI* c) const { return fixed_main(c) < 1 ? max_main(c) : fixed_main(c); }
+    int limit_cross(const CControlUI* c) const { return fixed_cross(c) < 1 ? max_cross(c) : fixed_cross(c); }
+    int clamp_main(const CControlUI* c, int v) const { return clamp_to(v, min_main(c), max_main(c)); }
+};
+
+Align main_align(const CContainerUI& c, bool vertical)
+{
+    if (vertical)
+        return c.get_child_valign() == CHILDVALIGN_VCENTER ? Align::center
+               : c.get_child_valign() == CHILDVALIGN_BOTTOM ? Align::end
+                                                             : Align::start;
+    return c.get_child_align() == CHILDALIGN_CENTER ? Align::center
+           : c.get_child_align() == CHILDALIGN_RIGHT ? Align::end
+                                                      : Align::start;
+}
+
+Align cross_align(const CContainerUI& c, bool vertical) { return main_align(c, !vertical); }
+
+} // namespace
+
+uint32_t CLinearLayoutUI::get_control_flags() const
+{
+    return (is_enabled() && m_sep_size != 0) ? UIFLAG_SETCURSOR : 0;
+}
+
+void CLinearLayoutUI::apply_attribute(const wchar_t* name, const wchar_t* value)
+{
+    if (equals_no_case(name, m_axis == Axis::vertical ? L"sepheight" : L"sepwidth"))
+        m_sep_size = static_cast<int>(attr::read_int(value));
+    else if (equals_no_case(name, L"sepimm"))
+        m_sep_immediate = attr::read_bool(value);
+    else
+        CContainerUI::apply_attribute(name, value);
+}
+
+void CLinearLayoutUI::set_pos(CUIRect rect, bool invalidate_now)
+{
+    CControlUI::set_pos(rect, invalidate_now);
+    const CUIRect rc = content_rect();
+    if (m_items.is_empty())
+    {
+        process_scroll_bar(rc, 0, 0);
+        return;
+    }
+    const CUISize needed = lay_out_children(rc);
+    process_scroll_bar(rc, needed.cx, needed.cy);
+}
+
+CUISize CLinearLayoutUI::lay_out_children(const CUIRect& rc)
+{
+    const AxisView ax{m_axis == Axis::vertical};
+    const int child_padding = get_child_padding();
+    int avail_main = ax.main(CUISize(rc.width(), rc.height()));
+    const int avail_cross = ax.cross(CUISize(rc.width(), rc.height()));
+
+    // Measuring pass: the total of the sized children, and how many children adjust.
+    int adjustables = 0, fixed = 0, placed = 0;
+    for (int i = 0; i < m_items.size(); ++i)
+    {
+        CControlUI* c = get_item_at(i);
+        if (!c->is_visible() || c->is_float()) continue;
+        const CUIRect p = c->get_padding();
+        const int pad_cross = ax.cross_start(p) + ax.cross_end(p);
+        const CUISize sz = c->measure(
+            ax.size(std::min(ax.limit_main(c), avail_main), std::min(ax.limit_cross(c), avail_cross - pad_cross)));
+        const int length = ax.main(sz) == 0 ? 0 : ax.clamp_main(c, ax.main(sz));
+        if (ax.main(sz) == 0) ++adjustables;
+        fixed += ax.main_start(p) + ax.main_end(p) + length;
+        ++placed;
+    }
+    if (placed > 0) fixed += (placed - 1) * child_padding;
+
+    const int share = adjustables > 0 ? std::max(0, (avail_main - fixed) / adjustables) : 0;
+    int at = ax.main_start(rc);
+    if (adjustables == 0)
+    {
+        const Align align = main_align(*this, ax.vertical);
+        if (align == Align::center)
+            at = ax.main_start(rc) + (avail_main - fixed) / 2;
+        else if (align == Align::end)
+            at = ax.main_start(rc) + avail_main - fixed;
+    }
+
+    // Placing pass; the last adjustable child takes what is left, so it absorbs the rounding.
+    const Align align = cross_align(*this, ax.vertical);
+    int remaining = fixed, k = 0, adjust_seen = 0, needed_main = 0, needed_cross = 0;
+    for (int i = 0; i < m_items.size(); ++i)
+    {
+        CControlUI* c = get_item_at(i);
+        if (!c->is_visible()) continue;
+        if (c->is_float())
+        {
+            set_float_pos(i);
+            continue;
+        }
+        ++k;
+        const CUIRect p = c->get_padding();
+        const int pad_before = ax.main_start(p), pad_after = ax.main_end(p);
+        const int pad_cross = ax.cross_start(p) + ax.cross_end(p);
+        avail_main -= pad_before;
+        const int measure_main = std::min(ax.limit_main(c), avail_main);
+        const int measure_cross = std::min(ax.limit_cross(c), avail_cross - pad_cross);
+        remaining -= pad_before + pad_after;
+        if (k > 1) remaining -= child_padding;
+        const CUISize sz = c->measure(ax.size(measure_main, measure_cross));
+
+        int length;
+        if (ax.main(sz) == 0)
+        {
+            ++adjust_seen;
+            length = share;
+            if (adjust_seen == adjustables) length = std::max(0, avail_main - pad_after - remaining);
+            length = ax.clamp_main(c, length);
+        }
+        else
+        {
+            length = ax.clamp_main(c, ax.main(sz));
+            remaining -= length;
+        }
+
+        // Across: a vertical layout sizes a child from its measured width, a horizontal one
+        // from its max height (so a child without a fixed height fills the space and one with
+        // a fixed height keeps it, through the measure limit). 0 or less fills the space; the
+        // result is held to the measure limit, then raised to the min size.
+        int across = ax.vertical ? ax.cross(sz) : ax.max_cross(c);
+        if (across <= 0) across = avail_cross - pad_cross;
+        across = std::max(std::min(across, measure_cross), ax.min_cross(c));
+
+        int cross_at;
+        if (align == Align::center)
+            cross_at = (ax.cross_start(rc) + ax.cross_end(rc)) / 2 - across / 2;
+        else if (align == Align::end)
+            cross_at = ax.cross_end(rc) - ax.cross_end(p) - across;
+        else
+            cross_at = ax.cross_start(rc) + ax.cross_start(p);
+        c->set_pos(ax.rect(at + pad_before, cross_at, length, across), false);
+
+        at += length + pad_before + pad_after + child_padding;
+        avail_main -= length + pad_after + child_padding;
+        needed_main += length + pad_before + pad_after;
+        needed_cross = std::max(needed_cross, across + pad_cross);
+    }
+    if (k > 0) needed_main += (k - 1) * child_padding;
+    return ax.size(needed_main, needed_cross);
+}
+
+} // namespace Lomar
