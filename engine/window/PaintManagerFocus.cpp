@@ -51,21 +51,24 @@ void CPaintManagerUI::deliver(CControlUI* control, int type, WPARAM wparam, LPAR
     control->dispatch_event(event);
 }
 
+void CPaintManagerUI::drop_focus(CControlUI* next)
+{
+    if (!m_focus) return;
+    CControlUI* old = m_focus;
+    UIEvent event;
+    event.type = UIEVENT_KILLFOCUS;
+    event.sender = next;
+    event.timestamp = GetTickCount();
+    old->dispatch_event(event);
+    send_notify(old, L"killfocus");
+    m_focus = nullptr;
+}
+
 void CPaintManagerUI::set_focus(CControlUI* control)
 {
     if (m_window && GetFocus() != m_window && control != m_focus) SetFocus(m_window);
     if (control == m_focus) return;
-    if (m_focus)
-    {
-        CControlUI* old = m_focus;
-        UIEvent event;
-        event.type = UIEVENT_KILLFOCUS;
-        event.sender = control;
-        event.timestamp = GetTickCount();
-        old->dispatch_event(event);
-        send_notify(old, L"killfocus");
-        m_focus = nullptr;
-    }
+    drop_focus(control);
     if (!control) return;
     if (control->get_manager() != this || !control->is_visible() || !control->is_enabled()) return;
     m_focus = control;
@@ -106,17 +109,7 @@ void CPaintManagerUI::set_focus_needed(CControlUI* control)
 {
     if (m_window) SetFocus(m_window);
     if (!control) return;
-    if (m_focus)
-    {
-        CControlUI* old = m_focus;
-        UIEvent event;
-        event.type = UIEVENT_KILLFOCUS;
-        event.sender = control;
-        event.timestamp = GetTickCount();
-        old->dispatch_event(event);
-        send_notify(old, L"killfocus");
-        m_focus = nullptr;
-    }
+    drop_focus(control);
     // Start the forward move after the layout just before the control.
     CControlUI* before = nullptr;
     if (m_root)

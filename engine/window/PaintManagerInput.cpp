@@ -1,7 +1,6 @@
 // CPaintManagerUI: window messages turned into control events (mouse, keyboard, tooltips).
 #include <windows.h>
 
-#include <commctrl.h>
 #include <cwchar>
 
 #include "controls/ControlUI.h"
@@ -131,11 +130,7 @@ bool CPaintManagerUI::message_handler(UINT message, WPARAM wparam, LPARAM lparam
         set_focus(nullptr);
         HWND owner = GetWindow(m_window, GW_OWNER);
         if (GetActiveWindow() == m_window && owner) SetFocus(owner);
-        if (m_tooltip_window)
-        {
-            DestroyWindow(m_tooltip_window);
-            m_tooltip_window = nullptr;
-        }
+        m_tooltip.destroy();
         return false;
     }
     case WM_ERASEBKGND:
@@ -303,45 +298,14 @@ bool CPaintManagerUI::message_handler(UINT message, WPARAM wparam, LPARAM lparam
         CControlUI* c = find_control_at(pt);
         if (!c) return false;
         if (m_hover) deliver(m_hover, UIEVENT_MOUSEHOVER, wparam, lparam, pt, get_key_state());
-        CUIString tip = c->get_tooltip();
-        if (!tip.is_empty())
-        {
-            auto* ti = reinterpret_cast<TOOLINFOW*>(m_tooltip_info);
-            static_assert(sizeof(TOOLINFOW) <= sizeof(m_tooltip_info), "tool record fits");
-            static CUIString s_tip;   // the tool text must outlive this call
-            s_tip = tip;
-            ZeroMemory(ti, sizeof(TOOLINFOW));
-            ti->cbSize = TTTOOLINFOW_V2_SIZE;
-            ti->uFlags = TTF_IDISHWND;
-            ti->hwnd = m_window;
-            ti->uId = reinterpret_cast<UINT_PTR>(m_window);
-            ti->hinst = GetModuleHandleW(nullptr);
-            ti->lpszText = const_cast<LPWSTR>(s_tip.data());
-            ti->rect = RECT(c->get_pos());
-            if (!m_tooltip_window)
-            {
-                m_tooltip_window = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                                   m_window, nullptr, GetModuleHandleW(nullptr), nullptr);
-                if (m_tooltip_window)
-                {
-                    SendMessageW(m_tooltip_window, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(ti));
-                    SendMessageW(m_tooltip_window, TTM_SETMAXTIPWIDTH, 0, c->get_tooltip_width());
-                }
-            }
-            if (m_tooltip_window && !IsWindowVisible(m_tooltip_window))
-            {
-                SendMessageW(m_tooltip_window, TTM_SETTOOLINFOW, 0, reinterpret_cast<LPARAM>(ti));
-                SendMessageW(m_tooltip_window, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(ti));
-            }
-        }
+        const CUIString tip = c->get_tooltip();
+        if (!tip.is_empty()) m_tooltip.show(m_window, c->get_pos(), tip, c->get_tooltip_width());
         result = 0;
         return true;
     }
     case WM_MOUSELEAVE:
     {
-        if (m_tooltip_window)
-            SendMessageW(m_tooltip_window, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(m_tooltip_info));
+        m_tooltip.hide();
         if (m_mouse_tracking)
         {
             POINT pt;
@@ -373,9 +337,7 @@ void CPaintManagerUI::handle_mouse_move(WPARAM wparam, LPARAM lparam)
         tme.cbSize = sizeof(tme);
         tme.dwFlags = TME_HOVER | TME_LEAVE;
         tme.hwndTrack = m_window;
-        tme.dwHoverTime = m_tooltip_window
-                              ? static_cast<DWORD>(SendMessageW(m_tooltip_window, TTM_GETDELAYTIME, TTDT_INITIAL, 0))
-                              : static_cast<DWORD>(m_hover_time);
+        tme.dwHoverTime = m_tooltip.hover_time(static_cast<DWORD>(m_hover_time));
         TrackMouseEvent(&tme);
         m_mouse_tracking = true;
     }
@@ -393,8 +355,7 @@ void CPaintManagerUI::handle_mouse_move(WPARAM wparam, LPARAM lparam)
                 deliver(static_cast<CControlUI*>(extra[i]), UIEVENT_MOUSELEAVE, wparam, lparam, pt, ks, m_hover);
             if (m_hover) deliver(m_hover, UIEVENT_MOUSELEAVE, wparam, lparam, pt, ks);
             m_hover = nullptr;
-            if (m_tooltip_window)
-                SendMessageW(m_tooltip_window, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(m_tooltip_info));
+            m_tooltip.hide();
         }
         if (c != m_hover && c)
         {

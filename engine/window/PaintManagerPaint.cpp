@@ -35,6 +35,13 @@ SetLayeredWindowAttributesFn set_layered_window_attributes()
     return fn;
 }
 
+// GDI drawing leaves alpha 0 in a 32-bit frame: a pixel drawn (not black) with alpha 0 becomes
+// opaque. Black with alpha 0 stays transparent, as the cleared frame is.
+void repair_gdi_alpha(uint32_t& px)
+{
+    if ((px & 0xFF000000u) == 0 && (px & 0x00FFFFFFu) != 0) px |= 0xFF000000u;
+}
+
 } // namespace
 
 bool CPaintManagerUI::resolve_layered_functions() { return update_layered_window() != nullptr; }
@@ -42,12 +49,10 @@ bool CPaintManagerUI::resolve_layered_functions() { return update_layered_window
 void CPaintManagerUI::delete_offscreen()
 {
     if (m_offscreen_dc) DeleteDC(m_offscreen_dc);
-    if (m_background_dc) DeleteDC(m_background_dc);
     if (m_offscreen_bitmap) DeleteObject(m_offscreen_bitmap);
-    if (m_background_bitmap) DeleteObject(m_background_bitmap);
-    m_offscreen_dc = m_background_dc = nullptr;
-    m_offscreen_bitmap = m_background_bitmap = nullptr;
-    m_offscreen_bits = m_background_bits = nullptr;
+    m_offscreen_dc = nullptr;
+    m_offscreen_bitmap = nullptr;
+    m_offscreen_bits = nullptr;
 }
 
 void CPaintManagerUI::repair_alpha(const CUIRect& rc)
@@ -60,12 +65,7 @@ void CPaintManagerUI::repair_alpha(const CUIRect& rc)
     {
         if (y < 0 || y >= h) continue;
         uint32_t* row = m_offscreen_bits + static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w);
-        for (int x = rc.left < 0 ? 0 : rc.left; x < rc.right && x < w; ++x)
-        {
-            uint32_t& px = row[x];
-            // GDI drawing leaves alpha 0; anything drawn (not black) becomes opaque.
-            if ((px & 0xFF000000u) == 0 && (px & 0x00FFFFFFu) != 0) px |= 0xFF000000u;
-        }
+        for (int x = rc.left < 0 ? 0 : rc.left; x < rc.right && x < w; ++x) repair_gdi_alpha(row[x]);
     }
 }
 
@@ -102,18 +102,12 @@ bool CPaintManagerUI::handle_paint()
                         return c->is_update_needed() ? c : nullptr;
                     },
                     &m_found_controls, UIFIND_ME_FIRST | UIFIND_UPDATETEST | UIFIND_VISIBLE);
+                // Each control is placed again where it stands (a float one keeps its place
+                // relative to its parent, which has not moved).
                 for (int i = 0; i < m_found_controls.size(); ++i)
                 {
                     auto* c = static_cast<CControlUI*>(m_found_controls[i]);
-                    if (!c->is_float())
-                        c->set_pos(c->get_pos(), true);
-                    else
-                    {
-                        // Floats keep their place relative to the parent: the parent's offset is added back.
-                        CUIRect r = c->get_relative_pos();
-                        if (CControlUI* p = c->get_parent()) r.offset(p->get_pos().left, p->get_pos().top);
-                        c->set_pos(r, true);
-                    }
+                    c->set_pos(c->get_pos(), true);
                 }
             }
             else
@@ -153,29 +147,21 @@ bool CPaintManagerUI::handle_paint()
     {
         LONG ex = GetWindowLongW(m_window, GWL_EXSTYLE);
         if (!(ex & WS_EX_LAYERED)) SetWindowLongW(m_window, GWL_EXSTYLE, ex | WS_EX_LAYERED);
-        m_offscreen_paint = true;
         if (!rect_is_empty(m_layered_update)) paint.join(m_layered_update);
         m_layered_update = CUIRect();
         if (paint.right > client.right) paint.right = client.right;
         if (paint.bottom > client.bottom) paint.bottom = client.bottom;
     }
-    if (m_offscreen_paint && !m_offscreen_bitmap && W > 0 && H > 0)
+    // Every frame is painted through the off-screen bitmap of the client size.
+    if (!m_offscreen_bitmap && W > 0 && H > 0)
     {
-        m_offscreen_dc = CreateCompatibleDC(m_paint_dc);
+        if (!m_offscreen_dc) m_offscreen_dc = CreateCompatibleDC(m_paint_dc);
         m_offscreen_bitmap = create_dib32(m_paint_dc, W, H, false, &m_offscreen_bits);
     }
 
     PAINTSTRUCT ps;
     BeginPaint(m_window, &ps);
-    if (!m_offscreen_paint || !m_offscreen_bitmap)
-    {
-        int saved = SaveDC(m_paint_dc);
-        m_root->paint(m_paint_dc, paint, nullptr);
-        for (int i = 0; i < m_post_paint_controls.size(); ++i)
-            static_cast<CControlUI*>(m_post_paint_controls[i])->paint_after(m_paint_dc, paint);
-        RestoreDC(m_paint_dc, saved);
-    }
-    else
+    if (m_offscreen_dc && m_offscreen_bitmap)
     {
         HGDIOBJ old_bitmap = SelectObject(m_offscreen_dc, m_offscreen_bitmap);
         int saved = SaveDC(m_offscreen_dc);
@@ -282,8 +268,7 @@ bool CPaintManagerUI::render_frame(HDC dc, uint32_t* bits, int width, int height
     const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (m_layered)
     {
-        for (size_t i = 0; i < n; ++i)
-            if ((bits[i] & 0xFF000000u) == 0 && (bits[i] & 0x00FFFFFFu) != 0) bits[i] |= 0xFF000000u;
+        for (size_t i = 0; i < n; ++i) repair_gdi_alpha(bits[i]);
     }
     else
         for (size_t i = 0; i < n; ++i) bits[i] |= 0xFF000000u;
@@ -323,7 +308,6 @@ void CPaintManagerUI::set_opacity(uint8_t alpha)
 
 void CPaintManagerUI::set_layered(bool b)
 {
-    m_layered_requested = b;
     if (!m_window || b == m_layered) return;
     if (GetWindowLongW(m_window, GWL_STYLE) & WS_CHILD) return;
     if (!resolve_layered_functions()) return;
@@ -341,9 +325,7 @@ void CPaintManagerUI::set_layered_opacity(uint8_t alpha)
 
 void CPaintManagerUI::set_layered_image(const wchar_t* image)
 {
-    m_layered_image_string = image ? image : L"";
-    m_layered_image = ImageDrawSpec();
-    m_layered_image.parse(m_layered_image_string, nullptr, m_scale_percent);
+    m_layered_image = image ? image : L"";
     m_layered_changed = true;
     invalidate_all();
 }

@@ -110,7 +110,7 @@ CPaintManagerUI::~CPaintManagerUI()
     remove_all_styles();
     remove_all_default_attribute_lists();
     release_resources();
-    if (m_tooltip_window) DestroyWindow(m_tooltip_window);
+    m_tooltip.destroy();
     delete_offscreen();
     if (m_paint_dc) ReleaseDC(m_window, m_paint_dc);
     auto& list = all_managers();

@@ -17,6 +17,7 @@
 #include "render/TextCache.h"
 #include "resources/WindowResourceCache.h"
 #include "window/NotifyInterfaces.h"
+#include "window/TooltipWindow.h"
 #include "window/UINotify.h"
 
 namespace Lomar {
@@ -133,7 +134,7 @@ public:
     bool is_layered() const override { return m_layered; }
     void set_layered_opacity(uint8_t alpha);
     void set_layered_image(const wchar_t* image);
-    const CUIString& get_layered_image() const { return m_layered_image_string; }
+    const CUIString& get_layered_image() const { return m_layered_image; }
     void set_no_activate(bool b) { m_no_activate = b; }
     bool is_no_activate() const { return m_no_activate; }
     void set_use_gdiplus_text(bool b) { m_use_gdiplus_text = b; }
@@ -217,6 +218,8 @@ private:
     void handle_mouse_move(WPARAM wparam, LPARAM lparam);
     void deliver(CControlUI* control, int type, WPARAM wparam, LPARAM lparam, CUIPoint mouse,
                  uint16_t key_state, CControlUI* sender = nullptr, wchar_t key = 0);
+    // Kill-focus event (sender: the control taking the focus) and "killfocus" to the focused control.
+    void drop_focus(CControlUI* next);
     void repair_alpha(const CUIRect& rect);
     void delete_offscreen();
     void post_async();
@@ -227,13 +230,9 @@ private:
     HWND m_window = nullptr;
     HDC m_paint_dc = nullptr;
     HDC m_offscreen_dc = nullptr;
-    HDC m_background_dc = nullptr;
     HBITMAP m_offscreen_bitmap = nullptr;
     uint32_t* m_offscreen_bits = nullptr;   // bottom-up rows of the client size
-    HBITMAP m_background_bitmap = nullptr;
-    uint32_t* m_background_bits = nullptr;
-    HWND m_tooltip_window = nullptr;
-    uint8_t m_tooltip_info[96] = {};        // TOOLINFOW of the shown tool (48 bytes on 32-bit)
+    CTooltipWindow m_tooltip;               // created on the first hover over a control with a tip
     int m_hover_time = 400;
     bool m_no_activate = false;
     bool m_show_update_rect = false;
@@ -251,14 +250,11 @@ private:
     bool m_first_layout = true;
     bool m_update_needed = false;
     bool m_focus_needed = false;
-    bool m_offscreen_paint = true;
     uint8_t m_opacity = 255;
-    bool m_layered_requested = false;
     bool m_layered = false;
     bool m_layered_changed = false;
     CUIRect m_layered_update;
-    CUIString m_layered_image_string;
-    ImageDrawSpec m_layered_image;
+    CUIString m_layered_image;          // "layeredimage", kept as written; nothing composes it
     bool m_mouse_tracking = false;
     bool m_mouse_captured = false;
     bool m_is_painting = false;
