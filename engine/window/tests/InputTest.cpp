@@ -6,6 +6,8 @@
 
 #include <commctrl.h>
 
+#include <string>
+
 #include "TestWindow.h"
 #include "controls/ControlUI.h"
 
@@ -39,6 +41,19 @@ struct EventLog
         return nullptr;
     }
 };
+
+// The text the tooltip window holds for the tool of the host window.
+std::wstring tip_text(HWND tip, HWND host)
+{
+    wchar_t text[256] = L"";
+    TOOLINFOW ti{};
+    ti.cbSize = TTTOOLINFOW_V2_SIZE;
+    ti.hwnd = host;
+    ti.uId = reinterpret_cast<UINT_PTR>(host);
+    ti.lpszText = text;
+    SendMessageW(tip, TTM_GETTEXTW, sizeof text / sizeof text[0], reinterpret_cast<LPARAM>(&ti));
+    return text;
+}
 
 POINT centre(TestWindow& w, const wchar_t* name)
 {
@@ -171,10 +186,17 @@ TEST(Input, HoverShowsTheTooltipWithTheFirstControlsMaximumWidth)
     HWND tip = FindWindowExW(nullptr, nullptr, L"tooltips_class32", nullptr);
     while (tip && GetWindow(tip, GW_OWNER) != hwnd) tip = FindWindowExW(nullptr, tip, L"tooltips_class32", nullptr);
     ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(IsWindowVisible(tip));
+    EXPECT_EQ(tip_text(tip, hwnd), L"first tip");
     EXPECT_EQ(SendMessageW(tip, TTM_GETMAXTIPWIDTH, 0, 0), 180);
     SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(50, 60));   // to "b": the tip hides
+    EXPECT_FALSE(IsWindowVisible(tip));
     hover(60);
+    EXPECT_TRUE(IsWindowVisible(tip));
+    EXPECT_EQ(tip_text(tip, hwnd), L"second");
     EXPECT_EQ(SendMessageW(tip, TTM_GETMAXTIPWIDTH, 0, 0), 180);   // set once, by the first control
+    hover(100);   // "c" has no tip: none shows
+    EXPECT_FALSE(IsWindowVisible(tip));
     SendMessageW(hwnd, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(tip));   // closing destroys the tooltip window
 }

@@ -2,6 +2,9 @@
 // layered frames with the alpha repair.
 #include <gtest/gtest.h>
 
+#include <cwchar>
+#include <vector>
+
 #include "TestWindow.h"
 #include "controls/ContainerUI.h"
 #include "resources/DibSection.h"
@@ -14,6 +17,101 @@ namespace {
 const wchar_t kPlain[] =
     L"<Window size=\"200,100\"><VerticalLayout bkcolor=\"#FF000080\"><Button name=\"b\" height=\"30\"/>"
     L"<Control name=\"c\"/></VerticalLayout></Window>";
+
+// A plain popup window filled with one colour.
+class Backdrop
+{
+public:
+    explicit Backdrop(COLORREF color) : m_brush(CreateSolidBrush(color)) {}
+    ~Backdrop()
+    {
+        if (m_window) DestroyWindow(m_window);
+        DeleteObject(m_brush);
+    }
+    bool open(int x, int y, int w, int h)
+    {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hbrBackground = m_brush;
+        wc.lpszClassName = L"VxTestBackdrop";
+        UnregisterClassW(wc.lpszClassName, wc.hInstance);   // the brush is this backdrop's own
+        RegisterClassW(&wc);
+        m_window = CreateWindowExW(0, wc.lpszClassName, nullptr, WS_POPUP, x, y, w, h, nullptr, nullptr,
+                                   wc.hInstance, nullptr);
+        if (!m_window) return false;
+        ShowWindow(m_window, SW_SHOWNOACTIVATE);
+        UpdateWindow(m_window);
+        return true;
+    }
+
+private:
+    HBRUSH m_brush;
+    HWND m_window = nullptr;
+};
+
+// A control that writes its text with plain GDI, as an application's own control might.
+class GdiTextControl : public CControlUI
+{
+public:
+    explicit GdiTextControl(const wchar_t* text) : m_text(text) {}
+    void paint_text(HDC dc) override
+    {
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(255, 255, 255));
+        HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        TextOutW(dc, m_item.left + 4, m_item.top + 4, m_text, static_cast<int>(wcslen(m_text)));
+        SelectObject(dc, old);
+    }
+
+private:
+    const wchar_t* m_text;
+};
+
+// The screen's pixels (0x00BBGGRR, as COLORREF) over a window's top-left width x height.
+class ScreenShot
+{
+public:
+    ScreenShot(HWND window, int width, int height) : m_width(width), m_pixels(size_t(width) * height)
+    {
+        RECT wr;
+        GetWindowRect(window, &wr);
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        uint32_t* bits = nullptr;
+        HBITMAP bitmap = create_dib32(screen, width, height, true, &bits);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        BitBlt(dc, 0, 0, width, height, screen, wr.left, wr.top, SRCCOPY);
+        GdiFlush();
+        for (size_t i = 0; bits && i < m_pixels.size(); ++i)
+            m_pixels[i] = RGB((bits[i] >> 16) & 0xFF, (bits[i] >> 8) & 0xFF, bits[i] & 0xFF);
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+    }
+    COLORREF at(int x, int y) const { return m_pixels[size_t(y) * m_width + x]; }
+    // Pixels of the rectangle whose green channel is high: white or light text. The panel is
+    // black and the backdrop magenta, both without green.
+    int bright_in(const CUIRect& r) const
+    {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) n += GetGValue(at(x, y)) > 0xC0;
+        return n;
+    }
+    int count_in(const CUIRect& r, COLORREF color) const
+    {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) n += at(x, y) == color;
+        return n;
+    }
+
+private:
+    int m_width;
+    std::vector<COLORREF> m_pixels;
+};
 
 } // namespace
 
@@ -95,44 +193,36 @@ TEST(PaintManager, QueuedNotificationsArriveLaterAndLoseDeadSenders)
 
 TEST(PaintManager, LayeredFrameKeepsTransparencyAndRepairsGdiText)
 {
-    // Left half an opaque panel with GDI text, right half empty (transparent).
+    // A magenta backdrop window under the layered one, so that what shows through is known.
+    Backdrop backdrop(RGB(255, 0, 255));
+    ASSERT_TRUE(backdrop.open(40, 40, 300, 200));
+    // Left half: an opaque black panel with text (drawn by GDI+, since the window is layered).
+    // Right half: transparent but for white text a control draws with plain GDI, which leaves
+    // the alpha of its pixels at 0: only the manager's alpha repair makes them show.
     const wchar_t skin[] =
         L"<Window size=\"200,100\" bktrans=\"true\"><HorizontalLayout>"
         L"<Label name=\"t\" width=\"100\" bkcolor=\"#FF000000\" text=\"HHHH\" textcolor=\"#FFFFFFFF\"/>"
-        L"<Control/></HorizontalLayout></Window>";
+        L"<VerticalLayout name=\"right\"/></HorizontalLayout></Window>";
     TestWindow w(skin);
     HWND hwnd = w.open();
+    pump(100);
+    auto* gdi_text = new GdiTextControl(L"HHHH");
+    gdi_text->set_fixed_height(40);
+    static_cast<CContainerUI*>(w.manager().find_control_by_name(L"right")->query_interface(L"Container"))
+        ->add(gdi_text);
     pump(300);
     ASSERT_TRUE(w.manager().is_layered());
     EXPECT_TRUE(GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED);
-    // Read the frame the manager pushed by painting it again into a DIB of our own.
-    uint32_t* px = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bmp = create_dib32(dc, 200, 100, true, &px);
-    HGDIOBJ old = SelectObject(dc, bmp);
-    SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-    GdiFlush();
-    int bright = 0;
-    for (int i = 0; i < 100 * 200; ++i)
-        if ((i % 200) < 100 && ((px[i] >> 8) & 0xFF) > 0xF0) ++bright;
-    EXPECT_GT(bright, 0);   // the text is there (drawn by GDI+ in a layered window)
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
+    ASSERT_EQ(gdi_text->get_pos(), CUIRect(100, 0, 200, 40));
 
-    // Screen pixels: the desktop shows through the empty half, the panel covers the other.
-    HDC screen = GetDC(nullptr);
-    RECT wr;
-    GetWindowRect(hwnd, &wr);
-    COLORREF panel = GetPixel(screen, wr.left + 5, wr.top + 5);
-    EXPECT_EQ(panel, RGB(0, 0, 0));
-    ShowWindow(hwnd, SW_HIDE);
-    pump(100);
-    COLORREF desktop = GetPixel(screen, wr.left + 150, wr.top + 50);
-    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
-    pump(200);
-    COLORREF through = GetPixel(screen, wr.left + 150, wr.top + 50);
-    EXPECT_EQ(through, desktop);
-    ReleaseDC(nullptr, screen);
+    // What the screen shows where the window is: the frame pushed by the layered paint cycle.
+    const ScreenShot shot(hwnd, 200, 100);
+    const COLORREF magenta = RGB(255, 0, 255);
+    EXPECT_EQ(shot.at(5, 5), RGB(0, 0, 0));          // the panel covers the backdrop
+    EXPECT_EQ(shot.at(150, 80), magenta);            // the empty part lets it through
+    EXPECT_GT(shot.bright_in(CUIRect(0, 0, 100, 100)), 0);     // the panel's GDI+ text
+    EXPECT_GT(shot.bright_in(CUIRect(100, 0, 200, 40)), 0);    // the GDI text, repaired
+    // Between the GDI letters the frame stays transparent: the repair only touches what was drawn.
+    EXPECT_GT(shot.count_in(CUIRect(100, 0, 200, 40), magenta), 0);
     DestroyWindow(hwnd);
 }
