@@ -113,19 +113,11 @@ void CContainerUI::set_pos(CUIRect rect, bool invalidate_now)
     CControlUI::set_pos(rect, invalidate_now);
     if (m_items.is_empty()) return;
     const CUIRect rc = content_rect();
-    for (int i = 0; i < m_items.size(); ++i)
-    {
-        CControlUI* child = get_item_at(i);
-        if (!child->is_visible()) continue;
-        if (child->is_float())
-        {
-            set_float_pos(i);
-            continue;
-        }
+    place_children([&rc](int, CControlUI* child) {
         const int w = clamp_to(rc.width(), child->get_min_width(), child->get_max_width());
         const int h = clamp_to(rc.height(), child->get_min_height(), child->get_max_height());
         child->set_pos(CUIRect(rc.left, rc.top, rc.left + w, rc.top + h), false);
-    }
+    });
 }
 
 void CContainerUI::move(int dx, int dy, bool invalidate_now)

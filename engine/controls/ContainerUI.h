@@ -81,6 +81,20 @@ protected:
     // What adding a child does before it is listed: attach its subtree to the manager, then
     // ask for a layout (or hide the child under a hidden container). False for a null child.
     bool adopt(CControlUI* control);
+    // Walks the visible children in order: a float child is placed by set_float_pos (its
+    // "pos" relative to the container), every other one is handed to place(index, child).
+    template <typename Place> void place_children(Place place)
+    {
+        for (int i = 0; i < m_items.size(); ++i)
+        {
+            CControlUI* child = get_item_at(i);
+            if (!child->is_visible()) continue;
+            if (child->is_float())
+                set_float_pos(i);
+            else
+                place(i, child);
+        }
+    }
     void delete_or_defer(CControlUI* control);
 
     CUIPtrArray m_items;

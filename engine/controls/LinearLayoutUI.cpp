@@ -130,15 +130,7 @@ CUISize CLinearLayoutUI::lay_out_children(const CUIRect& rc)
     // Placing pass; the last adjustable child takes what is left, so it absorbs the rounding.
     const Align align = cross_align(*this, ax.vertical);
     int remaining = fixed, k = 0, adjust_seen = 0, needed_main = 0, needed_cross = 0;
-    for (int i = 0; i < m_items.size(); ++i)
-    {
-        CControlUI* c = get_item_at(i);
-        if (!c->is_visible()) continue;
-        if (c->is_float())
-        {
-            set_float_pos(i);
-            continue;
-        }
+    place_children([&](int, CControlUI* c) {
         ++k;
         const CUIRect p = c->get_padding();
         const int pad_before = ax.main_start(p), pad_after = ax.main_end(p);
@@ -185,7 +177,7 @@ CUISize CLinearLayoutUI::lay_out_children(const CUIRect& rc)
         avail_main -= length + pad_after + child_padding;
         needed_main += length + pad_before + pad_after;
         needed_cross = std::max(needed_cross, across + pad_cross);
-    }
+    });
     if (k > 0) needed_main += (k - 1) * child_padding;
     return ax.size(needed_main, needed_cross);
 }

@@ -72,16 +72,9 @@ void CTabLayoutUI::set_pos(CUIRect rect, bool invalidate_now)
 {
     CControlUI::set_pos(rect, invalidate_now);
     const CUIRect rc = content_rect();
-    for (int i = 0; i < m_items.size(); ++i)
-    {
-        CControlUI* c = get_item_at(i);
-        if (!c->is_visible()) continue;
-        if (c->is_float())
-        {
-            set_float_pos(i);
-            continue;
-        }
-        if (i != m_current) continue;
+    // Only the current page is placed; float children are placed whatever the page.
+    place_children([this, &rc](int i, CControlUI* c) {
+        if (i != m_current) return;
         const CUIRect p = c->get_padding();
         CUIRect r(rc.left + p.left, rc.top + p.top, rc.right - p.right, rc.bottom - p.bottom);
         CUISize sz = c->measure(CUISize(r.width(), r.height()));
@@ -90,7 +83,7 @@ void CTabLayoutUI::set_pos(CUIRect rect, bool invalidate_now)
         sz.cx = clamp_to(std::max(0, sz.cx), c->get_min_width(), c->get_max_width());
         sz.cy = clamp_to(std::max(0, sz.cy), c->get_min_height(), c->get_max_height());
         c->set_pos(CUIRect(r.left, r.top, r.left + sz.cx, r.top + sz.cy), true);
-    }
+    });
 }
 
 void CTabLayoutUI::apply_attribute(const wchar_t* name, const wchar_t* value)
