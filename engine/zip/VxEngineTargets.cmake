@@ -1,4 +1,4 @@
-# Helpers for the engine's byte-level folders (zip, markup, resources).
+# Helpers for the engine's portable folders (core, zip, markup, resources).
 #
 # vx_check_headers(<name> LIBS <targets...> HEADERS <folder/header.h...>)
 # Compiles each header alone in a translation unit of its own: every header includes what it uses.
