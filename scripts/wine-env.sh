@@ -146,6 +146,10 @@ vx_unlink_user_folders() {
 vx_ensure_pristine() {
   exec 9>"$VX_WINE_STATE/prefix.lock"
   flock 9
+  # A prefix made before the 32-bit Wine was installed lacks the 32-bit system: made again.
+  if [ -x "$WINE32" ] && [ ! -f "$VX_PRISTINE/drive_c/windows/syswow64/kernel32.dll" ]; then
+    rm -f "$VX_PRISTINE/.vx-ready"
+  fi
   if [ ! -f "$VX_PRISTINE/.vx-ready" ]; then
     rm -rf "$VX_PRISTINE"
     echo "wine-env: creating Wine prefix $VX_PRISTINE (once)" >&2

@@ -21,6 +21,10 @@ fi
 vx_wine_setup "$state"
 arch=$(vx_pe_arch "$prog") || { echo "wine-run: not a Windows program: $prog" >&2; exit 1; }
 loader=$(vx_wine_loader "$arch")
+if [ ! -x "$loader" ]; then
+  echo "wine-run: no Wine loader for $arch programs ($loader): scripts/install-deps.sh installs it" >&2
+  exit 1
+fi
 vx_ensure_display || exit 125
 vx_ensure_pristine
 
