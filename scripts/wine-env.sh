@@ -59,6 +59,13 @@ vx_display_alive() {
   [ -n "${1:-}" ] && xdpyinfo -display "$1" >/dev/null 2>&1
 }
 
+# The pid of the Xvfb this state folder started, while it runs.
+vx_own_xvfb() {
+  local pid
+  pid=$(cat "$VX_WINE_STATE/xvfb.pid" 2>/dev/null) || return 1
+  [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ] && echo "$pid"
+}
+
 # Xvfb picks a free display itself (-displayfd) and claims it atomically through its lock file,
 # so test runs in other build folders starting at the same moment never share one.
 vx_ensure_display() {
@@ -66,7 +73,8 @@ vx_ensure_display() {
   local file=$VX_WINE_STATE/display
   exec 8>"$VX_WINE_STATE/display.lock"
   flock 8
-  if [ -f "$file" ] && vx_display_alive "$(cat "$file")"; then
+  # Ours only while the Xvfb we started lives: another server may hold that number later.
+  if [ -f "$file" ] && vx_own_xvfb >/dev/null && vx_display_alive "$(cat "$file")"; then
     export DISPLAY=$(cat "$file"); flock -u 8; exec 8>&-; return 0
   fi
   rm -f "$file" "$VX_WINE_STATE/xvfb.pid"
@@ -85,6 +93,7 @@ vx_ensure_display() {
   done
   rm -f "$number"
   if [ -z "$n" ]; then
+    vx_stop_display
     flock -u 8; exec 8>&-
     echo "wine-env: could not start Xvfb" >&2
     return 1
@@ -96,10 +105,8 @@ vx_ensure_display() {
 
 # Ends the Xvfb this state folder started, if it is still ours.
 vx_stop_display() {
-  local pidfile=$VX_WINE_STATE/xvfb.pid pid
-  [ -f "$pidfile" ] || return 0
-  pid=$(cat "$pidfile")
-  if [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ]; then
+  local pid
+  if pid=$(vx_own_xvfb); then
     kill "$pid" 2>/dev/null
     local i
     for i in $(seq 1 50); do
@@ -107,7 +114,7 @@ vx_stop_display() {
       sleep 0.1
     done
   fi
-  rm -f "$pidfile" "$VX_WINE_STATE/display"
+  rm -f "$VX_WINE_STATE/xvfb.pid" "$VX_WINE_STATE/display"
 }
 
 vx_start_server() {
@@ -122,10 +129,12 @@ vx_stop_server() {
 }
 
 # Ends the Wine servers of every prefix in the build folder (the pristine one, copies a killed test
-# left, the journeys' and the demo's), then the display this state folder started.
+# left, the journeys' and the demo's), then the display this state folder started. A state folder
+# outside a build folder has only its own prefixes.
 vx_stop_session() {
   local build reg
   build=$(dirname "$VX_WINE_STATE")
+  [ -f "$build/CMakeCache.txt" ] || build=$VX_WINE_STATE
   while IFS= read -r reg; do
     vx_stop_server "$(dirname "$reg")"
   done < <(find "$build" -maxdepth 4 -path '*/prefix/system.reg' 2>/dev/null)
