@@ -31,16 +31,15 @@ if(VX_SANITIZE)
   target_link_options(vx_defaults INTERFACE -fsanitize=address,undefined)
 endif()
 
-# The Wine runner: CMake puts it in front of every Windows test program.
-if(VX_WINDOWS AND CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+# The Wine runner: CMake puts it in front of every Windows test program. It runs 32-bit programs
+# with Wine's 32-bit loader in a 64-bit prefix, as 64-bit Windows runs them (WOW64), so both
+# Windows builds run their tests. (A machine whose kernel cannot run 32-bit programs skips the
+# 32-bit suite in scripts/test-all.sh.)
+if(VX_WINDOWS)
   set(VX_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${VX_WINE_RUN} CACHE STRING "" FORCE)
-  set(VX_CAN_RUN_TESTS ON)
-elseif(VX_WINDOWS)
-  set(VX_CAN_RUN_TESTS OFF)   # 32-bit code cannot execute on these machines
-else()
-  set(VX_CAN_RUN_TESTS ON)
 endif()
+set(VX_CAN_RUN_TESTS ON)   # every preset runs its tests; folders still ask
 
 # GoogleTest from Debian's packaged sources, built by whichever toolchain is active.
 if(NOT VX_FUZZ AND NOT TARGET GTest::gtest_main)
@@ -57,7 +56,7 @@ endif()
 # vx_add_gtest(NAME <name> SOURCES <files...> [LIBS <targets...>] [ARGS <args...>]
 #              [FRESH_PREFIX] [DISPLAY] [TIMEOUT <s>] [LABELS <labels...>]
 #              [FIXTURES <names...>] [ENVIRONMENT <VAR=value...>])
-# One GoogleTest program is one CTest test; on windows-x64 it runs under Wine.
+# One GoogleTest program is one CTest test; on the Windows presets it runs under Wine.
 #   FRESH_PREFIX  the program gets a Wine prefix of its own, copied from the pristine one
 #   DISPLAY       the program needs the X display (windows, input, screenshots)
 function(vx_add_gtest)
@@ -68,9 +67,6 @@ function(vx_add_gtest)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE vx_defaults GTest::gtest_main ${T_LIBS})
-  if(NOT VX_CAN_RUN_TESTS)
-    return()
-  endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS})
   set(env ${T_ENVIRONMENT})
   if(T_FRESH_PREFIX)

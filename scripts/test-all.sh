@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
 # The project's whole test run: installs what is missing, builds every preset, runs the native
-# suite (plain and with sanitizers), the Windows suite under Wine, the 32-bit PE inspection and
-# the fuzz targets for a bounded time. Ends non-zero when anything fails.
+# suite (plain and with sanitizers), the Windows suites under Wine (the 64-bit build under 64-bit
+# Wine, the shipping 32-bit build under 32-bit Wine in a 64-bit prefix, with every end-to-end
+# journey) and the fuzz targets for a bounded time. Ends non-zero when anything fails. Every Wine
+# server and X display it started is stopped before it ends, however it ends.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+. scripts/wine-env.sh
 
 bash scripts/install-deps.sh || exit 1
+
+# The Windows suites click and type into their own Xvfb, never into a display of the user's.
+unset DISPLAY
+
+stop_wine() {
+  [ -d "$root/build/$1/wine" ] || return 0
+  ( vx_wine_setup "$root/build/$1/wine"; vx_stop_session )
+}
+trap 'stop_wine windows-x64; stop_wine windows-x86' EXIT
 
 presets=(native native-asan windows-x64 windows-x86 fuzz)
 failed_steps=()
@@ -48,16 +60,23 @@ for p in "${presets[@]}"; do
   step "configure $p" cmake --preset "$p"
   step "build $p" cmake --build --preset "$p"
 done
+can_run_32bit=1
+if ! why=$(bash scripts/probe-32bit.sh); then
+  can_run_32bit=0
+fi
 for p in "${presets[@]}"; do
+  if [ "$p" = windows-x86 ] && [ "$can_run_32bit" = 0 ]; then
+    echo "=== test windows-x86: not run"
+    continue
+  fi
   step "test $p" run_ctest "$p"
-done
-
-# Wine servers and the display we started are not needed any more.
-for d in build/windows-x64/wine build/windows-x86/wine; do
-  if [ -d "$d/prefix" ]; then WINEPREFIX=$root/$d/prefix /usr/lib/wine/wineserver64 -k 2>/dev/null || true; fi
+  case $p in windows-*) stop_wine "$p" ;; esac
 done
 
 echo
+if [ "$can_run_32bit" = 0 ]; then
+  echo "the windows-x86 suite (the shipping installer and its journeys) was not run: $why"
+fi
 if [ ${#failed_steps[@]} -gt 0 ]; then
   echo "failed steps: ${failed_steps[*]}"
 fi

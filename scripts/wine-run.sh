@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs one Windows program under 64-bit Wine for CTest and passes its exit code through.
+# Runs one Windows program under Wine for CTest and passes its exit code through.
 #   wine-run.sh PROGRAM.exe [ARGS...]
+# A 64-bit program runs with the 64-bit loader, a 32-bit one with the 32-bit loader in the same
+# 64-bit prefix (WOW64), as on 64-bit Windows.
 # The prefix lives in the build folder (found from the program's path) and is created once.
 # VX_FRESH_PREFIX=1 gives the program a copy of the pristine prefix, removed afterwards
 # (VX_KEEP_PREFIX=1 keeps it). VX_WINE_STATE overrides where prefix and display state live.
@@ -17,6 +19,12 @@ if [ -z "$state" ]; then
   state=$d/wine
 fi
 vx_wine_setup "$state"
+arch=$(vx_pe_arch "$prog") || { echo "wine-run: not a Windows program: $prog" >&2; exit 1; }
+loader=$(vx_wine_loader "$arch")
+if [ ! -x "$loader" ]; then
+  echo "wine-run: no Wine loader for $arch programs ($loader): scripts/install-deps.sh installs it" >&2
+  exit 1
+fi
 vx_ensure_display || exit 125
 vx_ensure_pristine
 
@@ -33,7 +41,7 @@ export VX_WINEPREFIX_UNIX=$prefix
 
 # The program's output goes through a file: Wine helpers it starts may live on after it.
 out=$(mktemp "$VX_WINE_STATE/out.XXXXXX")
-"$WINE64" "$prog" "$@" </dev/null >"$out" 2>&1
+"$loader" "$prog" "$@" </dev/null >"$out" 2>&1
 rc=$?
 cat "$out"; rm -f "$out"
 

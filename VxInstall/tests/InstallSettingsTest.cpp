@@ -1,3 +1,4 @@
+#include "BuildUnderTest.h"
 #include "InstallSettings.h"
 #include "TestFolders.h"
 
@@ -11,21 +12,11 @@
 #include <thread>
 #include <vector>
 
-namespace {
-
-std::wstring ProgramFiles()
-{
-    wchar_t buffer[MAX_PATH] = {};
-    SHGetSpecialFolderPathW(nullptr, buffer, CSIDL_PROGRAM_FILES, FALSE);
-    return buffer;
-}
-
-} // namespace
-
-// Runs first in a fresh prefix: nothing may have touched the settings before.
+// Runs first in a fresh prefix: nothing may have touched the settings before. The default base
+// folder is in the program files folder of this build's kind (the x86 one under WOW64).
 TEST(InstallSettings, FirstUseCreatesTheDefaultBaseFolderOnce)
 {
-    std::wstring expected = ProgramFiles() + L"\\Kestvane";
+    std::wstring expected = std::wstring(BuildUnderTest::kProgramFiles) + L"\\Kestvane";
     ASSERT_FALSE(IsDirectory(expected)) << "the prefix is not fresh";
 
     CVXInstallSettings* seen[4] = {};

@@ -1,3 +1,4 @@
+#include "BuildUnderTest.h"
 #include "UninstallEntry.h"
 #include "VXReg2.h"
 
@@ -12,6 +13,11 @@ namespace {
 
 const wchar_t kPlain[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
                          L"{5E1A0C47-93B2-4D8F-A6E0-2C7B19D4F350}";
+
+std::wstring SeenBy64Bit()
+{
+    return std::wstring(BuildUnderTest::kUninstallSeenBy64Bit) + L"\\{5E1A0C47-93B2-4D8F-A6E0-2C7B19D4F350}";
+}
 
 struct Value
 {
@@ -62,10 +68,10 @@ void ExpectEntry(const wchar_t* subkey, const std::wstring& dir, REGSAM view = 0
     }
 }
 
-int CountValues(const wchar_t* subkey)
+int CountValues(const wchar_t* subkey, REGSAM view = 0)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey, 0, KEY_READ, &key) != ERROR_SUCCESS) return -1;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey, 0, KEY_READ | view, &key) != ERROR_SUCCESS) return -1;
     DWORD count = 0;
     RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
                      nullptr, nullptr);
@@ -77,13 +83,20 @@ int CountValues(const wchar_t* subkey)
 
 TEST(UninstallEntry, SixStringValuesWithTheirTerminators)
 {
-    EXPECT_FALSE(IsRunningUnderWow64());  // this build is 64-bit: not under WOW64
-    std::wstring dir = L"C:\\Program Files\\Kestvane\\Kestvane";
+    EXPECT_EQ(BuildUnderTest::kUnderWow64, IsRunningUnderWow64());
+    std::wstring dir = std::wstring(BuildUnderTest::kProgramFiles) + L"\\Kestvane\\Kestvane";
     WriteUninstallEntry(dir.c_str());
+    // This process finds it under the plain path of its own view ...
     ExpectEntry(kPlain, dir);
     EXPECT_EQ(6, CountValues(kPlain));
     Value unquoted = ReadValue(kPlain, L"UninstallString");
-    EXPECT_EQ(L"C:\\Program Files\\Kestvane\\Kestvane\\VXUnInstall.exe", std::wstring(unquoted.text().c_str()));
+    EXPECT_EQ(dir + L"\\VXUnInstall.exe", std::wstring(unquoted.text().c_str()));
+    // ... and a 64-bit reader where the build's view lies: the 32-bit build's entry in Wow6432Node.
+    ExpectEntry(SeenBy64Bit().c_str(), dir, KEY_WOW64_64KEY);
+    if (BuildUnderTest::kUnderWow64)
+    {
+        EXPECT_EQ(-1, CountValues(kPlain, KEY_WOW64_64KEY)) << "the entry also landed in the 64-bit view";
+    }
 }
 
 TEST(UninstallEntry, SecondRunReplacesPathsAndLeavesOthersValuesAlone)

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""End-to-end journeys: the windows-x64 distribution folder run under Wine as a user would run it,
-each journey in a fresh prefix, with real pointer clicks and keys at the controls' places, a
-screenshot of every page kept, and checks of what happened on disk, in the registry and on screen.
+"""End-to-end journeys: a distribution folder run under Wine as a user would run it, each journey
+in a fresh 64-bit prefix, with real pointer clicks and keys at the controls' places, a screenshot
+of every page kept, and checks of what happened on disk, in the registry and on screen. What the
+build must do there (its program files folder, where its uninstall entry lands, its loader) comes
+from builds.py, for the build that made the distribution's installer.
 
     journeys.py --dist DIST --build BUILD --out OUT [--lnkinfo EXE] [--big-payload 7Z] JOURNEY...
 """
@@ -18,6 +20,7 @@ from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import builds  # noqa: E402
 import skinlayout  # noqa: E402
 from winedriver import DriverError, Screen, WinePrefix, wait_until  # noqa: E402
 
@@ -36,9 +39,7 @@ PRODUCT_CLASS = "vxapp.exe"
 PAGE_NAMES = ["welcome", "options", "progress", "completion"]
 # Patches of the page backgrounds that no control covers, used to tell the pages apart.
 PROBE_PATCHES = [(20, 70, 200, 240), (500, 140, 680, 250)]
-UNINSTALL_KEY = ("HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
-                 "{5E1A0C47-93B2-4D8F-A6E0-2C7B19D4F350}")
-DEFAULT_INSTALL = "C:\\Program Files\\Kestvane\\Kestvane"
+PRODUCT_CODE = "{5E1A0C47-93B2-4D8F-A6E0-2C7B19D4F350}"
 MENU_FOLDER = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Ostrel"
 
 
@@ -52,13 +53,18 @@ def check(condition, what):
 
 
 class Journey:
-    def __init__(self, args, name):
+    def __init__(self, args, name, build):
         self.args = args
         self.name = name
+        self.build = build
+        # Where this build installs by default, and where its uninstall entry must land.
+        self.default_base = build.program_files + "\\Kestvane"
+        self.default_install = self.default_base + "\\Kestvane"
+        self.uninstall_key = build.uninstall_root + "\\" + PRODUCT_CODE
         self.out = os.path.join(args.out, name)
         shutil.rmtree(self.out, ignore_errors=True)
         os.makedirs(self.out)
-        self.prefix = WinePrefix(os.path.join(args.build, "wine"), os.path.join(self.out, "prefix"))
+        self.prefix = WinePrefix(os.path.join(args.build, "wine"), os.path.join(self.out, "prefix"), build.arch)
         self.screen = Screen(self.prefix.env)
         self.shots = 0
         self.proc = None
@@ -198,8 +204,11 @@ class Journey:
             check(info["description"] == "Ostrel", "menu link %s description %r" % (name, info))
 
     def expect_entry(self, install_dir, present=True):
+        if self.build.foreign_uninstall_root:
+            foreign = self.build.foreign_uninstall_root + "\\" + PRODUCT_CODE
+            check(not self.prefix.reg_key_exists(foreign), "an uninstall entry exists in the other registry view")
         if not present:
-            check(not self.prefix.reg_key_exists(UNINSTALL_KEY), "an uninstall entry exists")
+            check(not self.prefix.reg_key_exists(self.uninstall_key), "an uninstall entry exists")
             return
         rows = {
             "DisplayName": "Ostrel",
@@ -210,7 +219,7 @@ class Journey:
             "Publisher": "Halvenor",
         }
         for value, expected in rows.items():
-            got = self.prefix.reg_query(UNINSTALL_KEY, value)
+            got = self.prefix.reg_query(self.uninstall_key, value)
             check(got == expected, "uninstall value %s is %r, not %r" % (value, got, expected))
 
     def expect_product(self, install_dir):
@@ -234,22 +243,22 @@ class Journey:
 def quick_install(j):
     j.start()
     j.wait_page(0)
-    check(j.exists("C:\\Program Files\\Kestvane"), "opening the wizard did not create the default base folder")
+    check(j.exists(j.default_base), "opening the wizard did not create the default base folder")
     j.click("installBtn")
     j.shot("progress-started")
     wait_until(lambda: os.path.exists(j.desktop_link()), 60, "the desktop link at 100 %")
     j.shot("progress-100")
     j.wait_page(3)
-    j.expect_entry(DEFAULT_INSTALL, present=False)  # written only when leaving the last page
+    j.expect_entry(j.default_install, present=False)  # written only when leaving the last page
     j.click("completeBtn")
     j.window_gone(10)
     app = wait_until(lambda: j.screen.find_windows("^Ostrel$", PRODUCT_CLASS), 30, "the product's window")
     x, y, w, h = j.screen.geometry(app[0])
     j.shot("product", box=(x, y, w, h))
     check(j.exit_code() == 0, "installer exit code")
-    j.expect_product(DEFAULT_INSTALL)
-    j.expect_links(DEFAULT_INSTALL, menu=True)
-    j.expect_entry(DEFAULT_INSTALL)
+    j.expect_product(j.default_install)
+    j.expect_links(j.default_install, menu=True)
+    j.expect_entry(j.default_install)
 
 
 def custom_install(j):
@@ -283,7 +292,7 @@ def custom_install(j):
     j.expect_product(install_dir)
     j.expect_links(install_dir, menu=True)
     j.expect_entry(install_dir)
-    check(not j.exists(DEFAULT_INSTALL), "something was installed into the default folder")
+    check(not j.exists(j.default_install), "something was installed into the default folder")
 
 
 def agreement_and_back(j):
@@ -295,7 +304,7 @@ def agreement_and_back(j):
     j.click("customBtn")
     time.sleep(1.0)
     check(j.page() == 0, "a disabled button changed the page")
-    check(not j.exists(DEFAULT_INSTALL), "a disabled install button started the installation")
+    check(not j.exists(j.default_install), "a disabled install button started the installation")
     j.click("protocalOpt")
     j.shot("agreement-ticked")
     j.click("customBtn")
@@ -305,8 +314,8 @@ def agreement_and_back(j):
     j.screen.key("alt+F4", wid=j.wid)
     j.window_gone(10)
     check(j.exit_code() == 0, "installer exit code")
-    check(not j.exists(DEFAULT_INSTALL), "closing on the welcome page installed something")
-    j.expect_entry(DEFAULT_INSTALL, present=False)
+    check(not j.exists(j.default_install), "closing on the welcome page installed something")
+    j.expect_entry(j.default_install, present=False)
 
 
 def close_buttons(j):
@@ -325,12 +334,12 @@ def close_buttons(j):
     j.wait_page(3)
     j.answer_close("cancel")
     j.wait_page(3)
-    j.expect_entry(DEFAULT_INSTALL, present=False)
+    j.expect_entry(j.default_install, present=False)
     j.answer_close("ok")
     j.window_gone(10)
     check(j.exit_code() == 0, "installer exit code")
-    j.expect_entry(DEFAULT_INSTALL)
-    j.expect_links(DEFAULT_INSTALL, menu=True)
+    j.expect_entry(j.default_install)
+    j.expect_links(j.default_install, menu=True)
     check(not j.screen.find_windows(".", PRODUCT_CLASS), "the product was started")
 
 
@@ -340,7 +349,7 @@ def close_on_welcome_with_ok(j):
     j.answer_close("ok")
     j.window_gone(10)
     check(j.exit_code() == 0, "installer exit code")
-    check(not j.exists(DEFAULT_INSTALL), "closing on the welcome page installed something")
+    check(not j.exists(j.default_install), "closing on the welcome page installed something")
 
 
 def alt_f4_during_extraction(j):
@@ -348,8 +357,8 @@ def alt_f4_during_extraction(j):
     j.start()
     j.wait_page(0)
     j.click("installBtn")
-    wait_until(lambda: os.path.isdir(j.prefix.unix_path(DEFAULT_INSTALL)) and
-               os.listdir(j.prefix.unix_path(DEFAULT_INSTALL)), 30, "extraction to begin")
+    wait_until(lambda: os.path.isdir(j.prefix.unix_path(j.default_install)) and
+               os.listdir(j.prefix.unix_path(j.default_install)), 30, "extraction to begin")
     j.shot("progress-running")
     j.screen.key("alt+F4", wid=j.wid)
     started = time.time()
@@ -359,7 +368,7 @@ def alt_f4_during_extraction(j):
     check(j.exit_code(300) == 0, "installer exit code")
     check(not os.path.exists(j.desktop_link()), "a desktop link was made")
     check(not os.path.exists(j.prefix.unix_path(MENU_FOLDER)), "menu links were made")
-    j.expect_entry(DEFAULT_INSTALL, present=False)
+    j.expect_entry(j.default_install, present=False)
 
 
 def missing_payload(j):
@@ -393,7 +402,7 @@ def unwritable_desktop(j):
           "the log has no CreateShortcut error line: %r" % lines)
     j.click("completeBtn")
     check(j.exit_code() == 0, "installer exit code")
-    j.expect_entry(DEFAULT_INSTALL)
+    j.expect_entry(j.default_install)
 
 
 def planted_library(j):
@@ -463,9 +472,11 @@ def main():
     ap.add_argument("journeys", nargs="*")
     args = ap.parse_args()
     names = args.journeys or list(JOURNEYS)
+    build = builds.of_program(os.path.join(args.dist, "OstrelSetup.exe"))
+    print("the %s build%s" % (build.arch, ", under WOW64" if build.wow64 else ""))
     failed = []
     for name in names:
-        j = Journey(args, name)
+        j = Journey(args, name, build)
         start = time.time()
         try:
             JOURNEYS[name](j)

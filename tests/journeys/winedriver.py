@@ -24,25 +24,31 @@ def _bash(script, env=None):
 
 
 class WinePrefix:
-    """A fresh copy of the build's pristine prefix, with its own wineserver."""
+    """A fresh copy of the build's pristine prefix, with its own wineserver. Programs of the build
+    run with the loader for their machine (`arch`, x86 or x64); the prefix's own tools (reg) run
+    64-bit, so they see the registry as a 64-bit reader does."""
 
-    def __init__(self, state_dir, path):
+    def __init__(self, state_dir, path, arch):
         self.state_dir = state_dir
         self.path = path
         self.env = dict(os.environ)
         out = _bash(f'. "{WINE_ENV}"; vx_wine_setup "{state_dir}"; vx_ensure_display; '
                     f'vx_ensure_pristine; vx_fresh_prefix "{path}"; vx_start_server "{path}"; '
-                    'echo "DISPLAY=$DISPLAY"; echo "WINE64=$WINE64"; echo "WINESERVER=$WINESERVER"',
+                    'echo "DISPLAY=$DISPLAY"; echo "WINE64=$WINE64"; echo "WINESERVER=$WINESERVER"; '
+                    f'echo "LOADER=$(vx_wine_loader {arch})"',
                     env=self.env)
+        values = {}
         for line in out.splitlines():
             key, _, value = line.partition("=")
-            if key in ("DISPLAY", "WINE64", "WINESERVER"):
-                self.env[key] = value
+            values[key] = value
+        for key in ("DISPLAY", "WINE64", "WINESERVER"):
+            self.env[key] = values[key]
         self.env["WINEPREFIX"] = path
         self.env["WINEDEBUG"] = "-all"
         self.env["LC_ALL"] = "C.UTF-8"
         self.env["WINEDLLOVERRIDES"] = "mscoree,mshtml,winemenubuilder.exe="
         self.wine64 = self.env["WINE64"]
+        self.loader = values["LOADER"]
         self.drive_c = os.path.join(path, "drive_c")
         users = os.path.join(self.drive_c, "users")
         names = [n for n in os.listdir(users) if n not in ("Public",)]
@@ -57,20 +63,25 @@ class WinePrefix:
         return os.path.join(self.drive_c, *re.split(r"[\\/]", m.group(1)))
 
     def run(self, args, **kw):
-        return subprocess.run([self.wine64] + args, env=self.env, stdin=subprocess.DEVNULL,
+        """Runs a program of the build to its end."""
+        return self._run(self.loader, args, **kw)
+
+    def _run(self, loader, args, **kw):
+        return subprocess.run([loader] + args, env=self.env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **kw)
 
     def start(self, exe_unix_path, args=(), cwd=None, extra_env=None):
+        """Starts a program of the build and returns its process."""
         env = dict(self.env)
         if extra_env:
             env.update(extra_env)
         log = open(os.path.join(os.path.dirname(self.path), os.path.basename(exe_unix_path) + ".out"), "w")
-        return subprocess.Popen([self.wine64, exe_unix_path] + list(args), env=env, cwd=cwd,
+        return subprocess.Popen([self.loader, exe_unix_path] + list(args), env=env, cwd=cwd,
                                 stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
 
     def reg_query(self, key, value):
-        """The data of a registry value as `reg query` prints it, or None."""
-        out = self.run(["reg", "query", key, "/v", value]).stdout
+        """The data of a registry value as a 64-bit `reg query` prints it, or None."""
+        out = self._run(self.wine64, ["reg", "query", key, "/v", value]).stdout
         for line in out.splitlines():
             parts = line.strip().split(None, 2)
             if len(parts) >= 2 and parts[0] == value and parts[1].startswith("REG_"):
@@ -78,7 +89,7 @@ class WinePrefix:
         return None
 
     def reg_key_exists(self, key):
-        return self.run(["reg", "query", key]).returncode == 0
+        return self._run(self.wine64, ["reg", "query", key]).returncode == 0
 
     def shell_folder(self, name):
         """A folder of the user profile as a Unix path (Desktop, ...)."""
@@ -156,9 +167,20 @@ class Screen:
     def move(self, x, y):
         self._xdo("mousemove", "--sync", x, y)
 
+    def pointer(self):
+        values = dict(v.split(":", 1) for v in self._xdo("getmouselocation").split() if ":" in v)
+        return int(values["x"]), int(values["y"])
+
     def key(self, *keys, wid=None):
+        """Presses keys; with `wid`, into that window. Without a window manager the keyboard goes
+        to the window under the pointer, so the pointer is brought into the window first."""
         if wid is not None:
             self._xdo("windowactivate", "--sync", wid, check=False)
+            x, y, w, h = self.geometry(wid)
+            px, py = self.pointer()
+            if not (x <= px < x + w and y <= py < y + h):
+                self.move(x + w // 2, y + h // 2)
+                time.sleep(0.2)
         self._xdo("key", *keys)
 
     def type_text(self, text):

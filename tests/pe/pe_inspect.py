@@ -4,11 +4,12 @@ DLLs, and the installer's resources. Standard library only; the PE format is par
 
     pe_inspect.py FILE --arch x86|x64 [--gui|--console] [--allow-import DLL]... [--forbid-import DLL]...
                   [--installer-resources] [--icon ID] [--version A.B.C.D] [--product NAME]
-                  [--manifest LEVEL] [--dump]
+                  [--manifest LEVEL] [--stripped] [--dump]
 
 --installer-resources checks the whole resource set of the installer: skin archive
 VXZIP_RES/113/2052 holding both skins, icon group 101, the version block and a manifest with
 "highestAvailable". The single checks (--icon, --version, --manifest) serve other programs.
+--stripped checks that the file carries no debug sections and no symbol table, as shipped files must.
 Every failed check prints one line; the exit code is 1 when any failed.
 """
 import io
@@ -47,6 +48,7 @@ class PeFile:
         if data[pe:pe + 4] != b"PE\0\0":
             raise PeError("no PE signature")
         self.machine, nsections = struct.unpack_from("<HH", data, pe + 4)
+        self.symbol_table, self.symbol_count = struct.unpack_from("<II", data, pe + 12)
         opt_size = self.u16(pe + 20)
         opt = pe + 24
         self.magic = self.u16(opt)
@@ -57,10 +59,22 @@ class PeFile:
         count = self.u32(dirs - 4)
         self.directories = [struct.unpack_from("<II", data, dirs + 8 * i) for i in range(min(count, 16))]
         self.sections = []
+        self.section_names = []
         for i in range(nsections):
             s = opt + opt_size + 40 * i
             vsize, va, raw_size, raw_ptr = struct.unpack_from("<IIII", data, s + 8)
             self.sections.append((va, max(vsize, raw_size), raw_ptr, raw_size))
+            self.section_names.append(self.section_name(data[s:s + 8].rstrip(b"\0").decode("latin-1")))
+
+    def section_name(self, short):
+        """Names longer than 8 characters are "/offset" into the string table after the symbols."""
+        if not short.startswith("/") or not short[1:].isdigit() or not self.symbol_table:
+            return short
+        at = self.symbol_table + 18 * self.symbol_count + int(short[1:])
+        end = self.data.find(b"\0", at)
+        if at >= len(self.data) or end < 0:
+            raise PeError(f"section name {short} points outside the file")
+        return self.data[at:end].decode("latin-1")
 
     def u16(self, off):
         return struct.unpack_from("<H", self.data, off)[0]
@@ -229,6 +243,13 @@ class Checker:
             elif n not in SYSTEM_DLLS and n not in allowed and not n.startswith("api-ms-win-"):
                 self.fail(f"imports {n}, which is not a system DLL")
 
+    def stripped(self):
+        if self.pe.symbol_count:
+            self.fail(f"carries a symbol table of {self.pe.symbol_count} symbols")
+        debug = [n for n in self.pe.section_names if n.startswith((".debug", ".stab"))]
+        if debug:
+            self.fail(f"carries debug sections {debug}")
+
     def skin_archive(self):
         data = self.find("VXZIP_RES", 113, LANG_ZH_CN)
         if data is None:
@@ -327,7 +348,7 @@ def main(argv):
     flags = set()
     while args:
         a = args.pop(0)
-        if a in ("--gui", "--console", "--installer-resources", "--dump"):
+        if a in ("--gui", "--console", "--installer-resources", "--stripped", "--dump"):
             flags.add(a)
         elif a in ("--arch", "--icon", "--version", "--product", "--manifest"):
             opts[a[2:]] = args.pop(0)
@@ -340,6 +361,7 @@ def main(argv):
         c = Checker(path)
         if "--dump" in flags:
             print("machine 0x%X magic 0x%X subsystem %d" % (c.pe.machine, c.pe.magic, c.pe.subsystem))
+            print("sections:", ", ".join(c.pe.section_names), "; symbols:", c.pe.symbol_count)
             print("imports:", ", ".join(c.pe.imports()))
             for k, v in sorted(c.res.items(), key=str):
                 print("resource", k, len(v), "bytes")
@@ -352,6 +374,8 @@ def main(argv):
             c.subsystem(SUBSYSTEM_GUI)
         if "--console" in flags:
             c.subsystem(SUBSYSTEM_CONSOLE)
+        if "--stripped" in flags:
+            c.stripped()
         forbid = set(opts["forbid"])
         if "--installer-resources" in flags:
             forbid.add("msimg32.dll")   # the installer resolves AlphaBlend and GradientFill at run time

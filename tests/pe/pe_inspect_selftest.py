@@ -43,6 +43,10 @@ def u16(text):
     return text.encode("utf-16-le")
 
 
+def add_symbols(d):
+    d[pe_offset(d) + 16:pe_offset(d) + 20] = struct.pack("<I", 12)
+
+
 def truncate(d):
     del d[len(d) // 3:]
 
@@ -57,6 +61,8 @@ CASES = [
     ("product name missing", replace(u16("ProductName"), u16("ProductNamf")), "ProductName"),
     ("manifest uiAccess", replace(b'uiAccess="false"', b'uiAccess="true" '), "uiAccess"),
     ("common controls version", replace(b'version="6.0.0.0"', b'version="5.8.0.0"'), "Common-Controls version"),
+    ("a symbol table left in", add_symbols, "symbol table"),
+    ("a debug section left in", replace(b".reloc\0\0", b".debug\0\0"), "debug sections"),
     ("file cut short", truncate, "malformed"),
 ]
 

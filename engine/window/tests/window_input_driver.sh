@@ -9,6 +9,7 @@ probe=$(readlink -f "$1")
 d=$(dirname "$probe")
 while [ "$d" != "/" ] && [ ! -f "$d/CMakeCache.txt" ]; do d=$(dirname "$d"); done
 vx_wine_setup "$d/wine"
+wine=$(vx_wine_loader "$(vx_pe_arch "$probe")")
 vx_ensure_display || exit 125
 vx_ensure_pristine
 export WINEPREFIX=$VX_PRISTINE
@@ -25,7 +26,7 @@ skin='<Window size="400,300" caption="0,0,0,40"><VerticalLayout bkcolor="#FF3030
 <Button name="two" height="60" bkcolor="#FF00AA00"/>
 </VerticalLayout></Window>'
 
-"$WINE64" "$probe" "$skin" >"$work/out.txt" 2>/dev/null &
+"$wine" "$probe" "$skin" >"$work/out.txt" 2>/dev/null &
 pid=$!
 win=$(timeout 30 xdotool search --sync --onlyvisible --name '^vx-probe$' | head -1)
 check "probe window appears" '[ -n "$win" ]'
@@ -67,7 +68,7 @@ check "close button click" 'grep -q "^click:closebtn" "$work/out.txt"'
 check "modal result 1 is the exit code" '[ "$rc" = 1 ]'
 
 # A skin that cannot be loaded: the error box, then exit code 1.
-"$WINE64" "$probe" "no_such_skin.xml" >/dev/null 2>&1 &
+"$wine" "$probe" "no_such_skin.xml" >/dev/null 2>&1 &
 pid=$!
 box=$(timeout 30 xdotool search --sync --onlyvisible --name '^Lomar$' | head -1)
 check "failure box titled Lomar" '[ -n "$box" ]'
