@@ -26,6 +26,13 @@ if(VX_WINDOWS)
   target_compile_definitions(vx_defaults INTERFACE
     UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 endif()
+# The fuzz build instruments every library of ours, not only the targets' own sources: a
+# library left without coverage makes its fuzzer blind to the code it is meant to explore.
+if(VX_FUZZ)
+  target_compile_options(vx_defaults INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                         -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(vx_defaults INTERFACE -fsanitize=address,undefined)
+endif()
 if(VX_SANITIZE)
   target_compile_options(vx_defaults INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_options(vx_defaults INTERFACE -fsanitize=address,undefined)
