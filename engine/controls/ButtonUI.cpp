@@ -81,19 +81,12 @@ void CButtonUI::handle_event(UIEvent& event)
         break;
     case UIEVENT_MOUSEMOVE:
         if (m_state & UISTATE_CAPTURED)
-        {
-            if (inside)
-                m_state |= UISTATE_PUSHED;
-            else
-                m_state &= ~uint32_t(UISTATE_PUSHED);
-            invalidate();
-        }
+            change_state(inside ? m_state | UISTATE_PUSHED : m_state & ~uint32_t(UISTATE_PUSHED));
         return;
     case UIEVENT_MOUSEENTER:
         if (is_enabled())
         {
-            m_state |= UISTATE_HOT;
-            invalidate();
+            change_state(m_state | UISTATE_HOT);
             if (m_rich_event && m_manager) m_manager->send_notify(this, L"mouseenter");
         }
         break;
@@ -101,16 +94,14 @@ void CButtonUI::handle_event(UIEvent& event)
     case UIEVENT_DBLCLICK:
         if (inside && is_enabled())
         {
-            m_state |= UISTATE_CAPTURED | UISTATE_PUSHED;
-            invalidate();
+            change_state(m_state | UISTATE_CAPTURED | UISTATE_PUSHED);
             if (m_rich_event && m_manager) m_manager->send_notify(this, L"buttondown");
         }
         return;
     case UIEVENT_BUTTONUP:
         if (m_state & UISTATE_CAPTURED)
         {
-            m_state &= ~uint32_t(UISTATE_CAPTURED | UISTATE_PUSHED);
-            invalidate();
+            change_state(m_state & ~uint32_t(UISTATE_CAPTURED | UISTATE_PUSHED));
             if (inside) activate();
         }
         return;
@@ -120,8 +111,7 @@ void CButtonUI::handle_event(UIEvent& event)
     case UIEVENT_MOUSELEAVE:
         if (is_enabled())
         {
-            m_state &= ~uint32_t(UISTATE_HOT);
-            invalidate();
+            change_state(m_state & ~uint32_t(UISTATE_HOT));
             if (m_rich_event && m_manager) m_manager->send_notify(this, L"mouseleave");
         }
         break;
@@ -129,6 +119,13 @@ void CButtonUI::handle_event(UIEvent& event)
         break;
     }
     CLabelUI::handle_event(event);
+}
+
+void CButtonUI::change_state(uint32_t state)
+{
+    const bool shows = ((state ^ m_state) & ~uint32_t(UISTATE_CAPTURED)) != 0;
+    m_state = state;
+    if (shows) invalidate();
 }
 
 void CButtonUI::apply_attribute(const wchar_t* name, const wchar_t* value)
@@ -256,6 +253,7 @@ void CButtonUI::paint_text(HDC dc)
     const CUIString& CButtonUI::get_##Name() const { return field; }   \
     void CButtonUI::set_##Name(const wchar_t* image)                    \
     {                                                                   \
+        if (field == (image ? image : L"")) return;                     \
         field = image ? image : L"";                                    \
         invalidate();                                                   \
     }
@@ -270,31 +268,37 @@ VX_IMAGE_ACCESSORS(state_image, m_state_image)
 
 void CButtonUI::set_hot_back_color(uint32_t c)
 {
+    if (m_hot_back_color == c) return;
     m_hot_back_color = c;
     invalidate();
 }
 void CButtonUI::set_pushed_back_color(uint32_t c)
 {
+    if (m_pushed_back_color == c) return;
     m_pushed_back_color = c;
     invalidate();
 }
 void CButtonUI::set_disabled_back_color(uint32_t c)
 {
+    if (m_disabled_back_color == c) return;
     m_disabled_back_color = c;
     invalidate();
 }
 void CButtonUI::set_hot_font(int font)
 {
+    if (m_hot_font == font) return;
     m_hot_font = font;
     invalidate();
 }
 void CButtonUI::set_pushed_font(int font)
 {
+    if (m_pushed_font == font) return;
     m_pushed_font = font;
     invalidate();
 }
 void CButtonUI::set_focused_font(int font)
 {
+    if (m_focused_font == font) return;
     m_focused_font = font;
     invalidate();
 }

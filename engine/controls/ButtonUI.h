@@ -64,6 +64,8 @@ public:
 protected:
     // Updates the focused and disabled bits from the control (and the host window).
     void refresh_state_bits();
+    // Stores the state and repaints only when a bit that shows changed (captured does not).
+    void change_state(uint32_t state);
     // Cuts the frames of a state strip into the state image strings.
     void derive_state_frames();
     void run_tab_binding();

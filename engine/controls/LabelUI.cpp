@@ -163,28 +163,33 @@ void CLabelUI::set_auto_calc_height(bool b) { m_auto_calc_height = b; }
 
 void CLabelUI::set_text_color(uint32_t c)
 {
+    if (m_text_color == c) return;
     m_text_color = c;
     invalidate();
 }
 void CLabelUI::set_disabled_text_color(uint32_t c)
 {
+    if (m_disabled_text_color == c) return;
     m_disabled_text_color = c;
     invalidate();
 }
 void CLabelUI::set_font(int font)
 {
+    if (m_font == font) return;
     m_font = font;
     m_measure_stale = true;
     invalidate();
 }
 void CLabelUI::set_text_style(unsigned style)
 {
+    if (m_text_style == style) return;
     m_text_style = style;
     invalidate();
 }
 CUIRect CLabelUI::get_text_padding() const { return scale(m_text_padding); }
 void CLabelUI::set_text_padding(CUIRect padding)
 {
+    if (m_text_padding == padding) return;
     m_text_padding = padding;
     m_measure_stale = true;
     invalidate();

@@ -49,12 +49,14 @@ void CProgressUI::set_stretch_fore(bool b)
 
 void CProgressUI::set_min(int v)
 {
+    if (m_min == v) return;
     m_min = v;
     invalidate();
 }
 
 void CProgressUI::set_max(int v)
 {
+    if (m_max == v) return;
     m_max = v;
     invalidate();
 }
