@@ -1,6 +1,5 @@
 #include "render/GdiplusText.h"
 
-#include <cstring>
 #include <cwchar>
 #include <vector>
 
@@ -89,33 +88,33 @@ CUIRect measure_gdiplus_text(HDC dc, HFONT font, int rendering_hint, const wchar
 HBITMAP rasterise_gdiplus_text(HDC dc, HFONT font, int rendering_hint, const wchar_t* text, uint32_t color,
                                unsigned format, int width, int height)
 {
+    // GDI+ draws straight into the DIB section's rows, which start out transparent black: no
+    // clearing, no copy, one DrawString.
+    uint32_t* bits = nullptr;
+    HBITMAP bitmap = create_dib32(dc, width, height, true, &bits);
+    if (!bitmap) return nullptr;
     HGDIOBJ old_font = SelectObject(dc, font);   // the substitute lookup reads the selected font
-    Gdiplus::Bitmap canvas(width, height, PixelFormat32bppPARGB);
+    Gdiplus::Status status;
     {
+        Gdiplus::Bitmap canvas(width, height, width * 4, PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(bits));
         Gdiplus::Graphics g(&canvas);
         prepare(g, rendering_hint);
-        g.Clear(Gdiplus::Color(0, 0, 0, 0));
         const LOGFONTW lf = substituted_logfont(dc, font);
         Gdiplus::Font gfont(dc, &lf);
         Gdiplus::SolidBrush brush(Gdiplus::Color(0xFE, (color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF));
         Gdiplus::StringFormat* fmt = make_format(format);
-        g.DrawString(text, -1, &gfont,
-                     Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(width), static_cast<Gdiplus::REAL>(height)), fmt,
-                     &brush);
+        status = g.DrawString(text, -1, &gfont,
+                              Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(width), static_cast<Gdiplus::REAL>(height)),
+                              fmt, &brush);
+        g.Flush(Gdiplus::FlushIntentionSync);
         delete fmt;
     }
     SelectObject(dc, old_font);
-    Gdiplus::BitmapData data;
-    Gdiplus::Rect all(0, 0, width, height);
-    if (canvas.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppPARGB, &data) != Gdiplus::Ok) return nullptr;
-    uint32_t* bits = nullptr;
-    HBITMAP bitmap = create_dib32(dc, width, height, true, &bits);
-    if (bitmap)
-        for (int y = 0; y < height; ++y)
-            std::memcpy(bits + static_cast<size_t>(y) * width,
-                        static_cast<const unsigned char*>(data.Scan0) + static_cast<size_t>(y) * data.Stride,
-                        static_cast<size_t>(width) * 4);
-    canvas.UnlockBits(&data);
+    if (status != Gdiplus::Ok)
+    {
+        DeleteObject(bitmap);
+        return nullptr;
+    }
     return bitmap;
 }
 

@@ -4,14 +4,17 @@ namespace Lomar {
 
 namespace {
 
-void delete_entry(void* data)
+size_t bytes_of(int width, int height)
 {
-    auto* e = static_cast<CTextCache::Entry*>(data);
-    if (e->bitmap) DeleteObject(e->bitmap);
-    delete e;
+    return static_cast<size_t>(width > 0 ? width : 0) * static_cast<size_t>(height > 0 ? height : 0) * 4;
 }
 
 } // namespace
+
+CTextCache::CTextCache(int max_entries, size_t max_bytes)
+    : m_max_entries(max_entries > 0 ? max_entries : 1), m_max_bytes(max_bytes)
+{
+}
 
 CTextCache::~CTextCache() { clear(); }
 
@@ -24,26 +27,63 @@ CUIString CTextCache::key_of(HFONT font, uint32_t color, unsigned format, int wi
     return key;
 }
 
-const CTextCache::Entry* CTextCache::find(const wchar_t* key) const
+void CTextCache::unlink(Entry* e)
 {
-    return static_cast<const Entry*>(m_entries.find(key));
+    (e->newer ? e->newer->older : m_newest) = e->older;
+    (e->older ? e->older->newer : m_oldest) = e->newer;
+    e->newer = e->older = nullptr;
+}
+
+void CTextCache::link_newest(Entry* e)
+{
+    e->older = m_newest;
+    e->newer = nullptr;
+    (m_newest ? m_newest->newer : m_oldest) = e;
+    m_newest = e;
+}
+
+void CTextCache::drop(Entry* e)
+{
+    unlink(e);
+    m_entries.remove(e->key);
+    m_bytes -= bytes_of(e->width, e->height);
+    if (e->bitmap) DeleteObject(e->bitmap);
+    delete e;
+}
+
+const CTextCache::Entry* CTextCache::find(const wchar_t* key)
+{
+    auto* e = static_cast<Entry*>(m_entries.find(key));
+    if (e && e != m_newest)
+    {
+        unlink(e);
+        link_newest(e);
+    }
+    return e;
 }
 
 const CTextCache::Entry* CTextCache::insert(const wchar_t* key, HBITMAP bitmap, int width, int height)
 {
-    if (m_entries.get_size() >= kMaxEntries) clear();
-    auto* e = new Entry{bitmap, width, height};
-    if (void* old = m_entries.set(key, e)) delete_entry(old);
+    if (auto* old = static_cast<Entry*>(m_entries.find(key))) drop(old);
+    const size_t need = bytes_of(width, height);
+    // A text larger than the whole budget is still kept, alone: it is being drawn now.
+    while (m_oldest && (m_entries.get_size() >= m_max_entries || m_bytes + need > m_max_bytes)) drop(m_oldest);
+    auto* e = new Entry;
+    e->bitmap = bitmap;
+    e->width = width;
+    e->height = height;
+    e->key = key;
+    m_entries.insert(key, e);
+    link_newest(e);
+    m_bytes += need;
     return e;
 }
 
 void CTextCache::clear()
 {
-    m_entries.for_each([](const wchar_t*, void* data) {
-        delete_entry(data);
-        return true;
-    });
+    while (m_oldest) drop(m_oldest);
     m_entries.remove_all();
+    m_bytes = 0;
 }
 
 } // namespace Lomar
