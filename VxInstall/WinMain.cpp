@@ -1,5 +1,6 @@
 // The installer's entry point: COM, GDI+ and the skin source around one modal main window.
 #include "AppWindow.h"
+#include "FirstFrameReport.h"
 #include "InstallSettings.h"
 #include "LibrarySearch.h"
 #include "UnzipCore7z.h"
@@ -27,7 +28,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     CResourceModule::set_instance(instance);
     SelectSkinSource(instance);
 
-    RunAppWindow(new VXMainFrame(&UnzipCore7z), nullptr, nullptr, true, L"Ostrel", nullptr, nullptr,
+    auto* frame = new VXMainFrame(&UnzipCore7z);
+    ReportFirstFrame(frame->manager());
+    RunAppWindow(frame, nullptr, nullptr, true, L"Ostrel", nullptr, nullptr,
                  WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, WS_EX_WINDOWEDGE, SW_SHOW);
 
     Gdiplus::GdiplusShutdown(gdiplusToken);

@@ -76,6 +76,7 @@ const CTextCache::Entry* CTextCache::insert(const wchar_t* key, HBITMAP bitmap, 
     m_entries.insert(key, e);
     link_newest(e);
     m_bytes += need;
+    ++m_inserted;
     return e;
 }
 

@@ -48,6 +48,8 @@ public:
     void clear();
     int size() const { return m_entries.get_size(); }
     size_t bytes() const { return m_bytes; }
+    // Texts inserted since the cache was made: each one was rasterised once.
+    uint64_t inserted() const { return m_inserted; }
 
 private:
     void unlink(Entry* e);
@@ -60,6 +62,7 @@ private:
     int m_max_entries;
     size_t m_max_bytes;
     size_t m_bytes = 0;       // pixel bytes of all entries
+    uint64_t m_inserted = 0;
 };
 
 } // namespace Lomar

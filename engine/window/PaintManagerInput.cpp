@@ -82,6 +82,9 @@ bool CPaintManagerUI::message_handler(UINT message, WPARAM wparam, LPARAM lparam
         if (m_root) m_root->request_layout();
         result = 0;
         return true;
+    case WM_SHOWWINDOW:
+        if (wparam) m_push_whole = true;   // what a hidden layered window showed before is gone
+        return false;
     case WM_SETFOCUS:
         if (m_focus) deliver(m_focus, UIEVENT_SETFOCUS, wparam, lparam, m_last_mouse, get_key_state());
         return false;

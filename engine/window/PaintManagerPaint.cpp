@@ -12,6 +12,7 @@ namespace Lomar {
 namespace {
 
 using UpdateLayeredWindowFn = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*, DWORD);
+using UpdateLayeredWindowIndirectFn = BOOL(WINAPI*)(HWND, const UPDATELAYEREDWINDOWINFO*);
 using SetLayeredWindowAttributesFn = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
 
 // user32 is always loaded in a GUI process; look its layered-window functions up there.
@@ -25,6 +26,14 @@ UpdateLayeredWindowFn update_layered_window()
 {
     static const auto fn = reinterpret_cast<UpdateLayeredWindowFn>(
         reinterpret_cast<void*>(user32_proc("UpdateLayeredWindow")));
+    return fn;
+}
+
+// Missing before Vista: every frame is then pushed whole.
+UpdateLayeredWindowIndirectFn update_layered_window_indirect()
+{
+    static const auto fn = reinterpret_cast<UpdateLayeredWindowIndirectFn>(
+        reinterpret_cast<void*>(user32_proc("UpdateLayeredWindowIndirect")));
     return fn;
 }
 
@@ -146,17 +155,24 @@ bool CPaintManagerUI::handle_paint()
     if (m_layered)
     {
         LONG ex = GetWindowLongW(m_window, GWL_EXSTYLE);
-        if (!(ex & WS_EX_LAYERED)) SetWindowLongW(m_window, GWL_EXSTYLE, ex | WS_EX_LAYERED);
+        if (!(ex & WS_EX_LAYERED))
+        {
+            SetWindowLongW(m_window, GWL_EXSTYLE, ex | WS_EX_LAYERED);
+            m_push_whole = true;   // a window turned layered shows nothing until given a whole frame
+        }
         if (!rect_is_empty(m_layered_update)) paint.join(m_layered_update);
         m_layered_update = CUIRect();
         if (paint.right > client.right) paint.right = client.right;
         if (paint.bottom > client.bottom) paint.bottom = client.bottom;
     }
-    // Every frame is painted through the off-screen bitmap of the client size.
+    // Every frame is painted through the off-screen bitmap of the client size; a new one holds
+    // nothing yet, so all of it is painted and shown.
     if (!m_offscreen_bitmap && W > 0 && H > 0)
     {
         if (!m_offscreen_dc) m_offscreen_dc = CreateCompatibleDC(m_paint_dc);
         m_offscreen_bitmap = create_dib32(m_paint_dc, W, H, false, &m_offscreen_bits);
+        paint = client;
+        m_push_whole = true;
     }
 
     PAINTSTRUCT ps;
@@ -164,65 +180,15 @@ bool CPaintManagerUI::handle_paint()
     if (m_offscreen_dc && m_offscreen_bitmap)
     {
         HGDIOBJ old_bitmap = SelectObject(m_offscreen_dc, m_offscreen_bitmap);
-        int saved = SaveDC(m_offscreen_dc);
-        if (m_layered)
-            for (int y = paint.top; y < paint.bottom; ++y)
-                std::memset(m_offscreen_bits + static_cast<size_t>(H - 1 - y) * W + paint.left, 0,
-                            static_cast<size_t>(paint.width()) * 4);
-        m_root->paint(m_offscreen_dc, paint, nullptr);
-        if (m_layered)
-        {
-            for (int i = m_native_windows.size() - 1; i >= 0; --i)
-            {
-                HWND child = static_cast<HWND>(m_native_windows[i]);
-                if (!IsWindow(child))
-                {
-                    m_native_windows.remove(i);
-                    m_native_window_controls.remove(i);
-                    continue;
-                }
-                if (!IsWindowVisible(child)) continue;
-                CUIRect cr;
-                GetWindowRect(child, cr.as_rect());
-                MapWindowPoints(nullptr, m_window, reinterpret_cast<POINT*>(&cr), 2);
-                CUIRect part;
-                if (!intersect_rect(part, cr, paint)) continue;
-                uint32_t* bits = nullptr;
-                HDC cdc = CreateCompatibleDC(m_paint_dc);
-                HBITMAP cbm = create_dib32(m_paint_dc, cr.width(), cr.height(), false, &bits);
-                if (cdc && cbm)
-                {
-                    HGDIOBJ o = SelectObject(cdc, cbm);
-                    std::memset(bits, 0, static_cast<size_t>(cr.width()) * cr.height() * 4);
-                    SendMessageW(child, WM_PRINT, reinterpret_cast<WPARAM>(cdc),
-                                 PRF_CHECKVISIBLE | PRF_CLIENT | PRF_CHILDREN | PRF_OWNED);
-                    for (int k = 0; k < cr.width() * cr.height(); ++k)
-                        if (bits[k]) bits[k] |= 0xFF000000u;
-                    BitBlt(m_offscreen_dc, cr.left, cr.top, cr.width(), cr.height(), cdc, 0, 0, SRCCOPY);
-                    SelectObject(cdc, o);
-                }
-                if (cbm) DeleteObject(cbm);
-                if (cdc) DeleteDC(cdc);
-            }
-        }
-        for (int i = 0; i < m_post_paint_controls.size(); ++i)
-            static_cast<CControlUI*>(m_post_paint_controls[i])->paint_after(m_offscreen_dc, paint);
-        RestoreDC(m_offscreen_dc, saved);
+        paint_frame(paint, W, H);
         if (!m_layered)
+        {
             BitBlt(m_paint_dc, paint.left, paint.top, paint.width(), paint.height(), m_offscreen_dc, paint.left,
                    paint.top, SRCCOPY);
-        else
-        {
-            repair_alpha(paint);
-            RECT wr;
-            GetWindowRect(m_window, &wr);
-            POINT dst{wr.left, wr.top};
-            SIZE size{W, H};
-            POINT src{0, 0};
-            BLENDFUNCTION blend{AC_SRC_OVER, 0, m_opacity, AC_SRC_ALPHA};
-            if (auto ulw = update_layered_window())
-                ulw(m_window, m_paint_dc, &dst, &size, m_offscreen_dc, &src, 0, &blend, ULW_ALPHA);
+            frame_shown(paint);
         }
+        else
+            push_layered_frame(paint, W, H, size_changed || m_layered_changed);
         SelectObject(m_offscreen_dc, old_bitmap);
         if (m_show_update_rect && !m_layered)
         {
@@ -242,37 +208,111 @@ bool CPaintManagerUI::handle_paint()
     return true;
 }
 
-bool CPaintManagerUI::render_frame(HDC dc, uint32_t* bits, int width, int height)
+void CPaintManagerUI::paint_frame(const CUIRect& paint, int W, int H)
 {
-    if (!m_root || !dc || !bits || width <= 0 || height <= 0) return false;
-    const CUIRect client(0, 0, width, height);
-    if (m_update_needed || m_root->is_update_needed() || m_root->get_pos() != client)
-    {
-        m_update_needed = false;
-        m_root->set_pos(client, false);
-        if (m_focus_needed) set_next_tab_control(true);
-        if (m_first_layout)
-        {
-            m_first_layout = false;
-            send_notify(m_root, L"windowinit", 0, 0, false);
-            if (!m_root) return false;
-        }
-    }
-    std::memset(bits, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    int saved = SaveDC(dc);
-    m_root->paint(dc, client, nullptr);
+    int saved = SaveDC(m_offscreen_dc);
+    if (m_layered)
+        for (int y = paint.top; y < paint.bottom; ++y)
+            std::memset(m_offscreen_bits + static_cast<size_t>(H - 1 - y) * W + paint.left, 0,
+                        static_cast<size_t>(paint.width()) * 4);
+    m_root->paint(m_offscreen_dc, paint, nullptr);
+    if (m_layered) copy_native_windows(paint);
     for (int i = 0; i < m_post_paint_controls.size(); ++i)
-        static_cast<CControlUI*>(m_post_paint_controls[i])->paint_after(dc, client);
-    RestoreDC(dc, saved);
-    GdiFlush();
-    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+        static_cast<CControlUI*>(m_post_paint_controls[i])->paint_after(m_offscreen_dc, paint);
+    RestoreDC(m_offscreen_dc, saved);
     if (m_layered)
     {
-        for (size_t i = 0; i < n; ++i) repair_gdi_alpha(bits[i]);
+        GdiFlush();
+        repair_alpha(paint);
     }
-    else
-        for (size_t i = 0; i < n; ++i) bits[i] |= 0xFF000000u;
-    return true;
+}
+
+void CPaintManagerUI::copy_native_windows(const CUIRect& paint)
+{
+    for (int i = m_native_windows.size() - 1; i >= 0; --i)
+    {
+        HWND child = static_cast<HWND>(m_native_windows[i]);
+        if (!IsWindow(child))
+        {
+            m_native_windows.remove(i);
+            m_native_window_controls.remove(i);
+            continue;
+        }
+        if (!IsWindowVisible(child)) continue;
+        CUIRect cr;
+        GetWindowRect(child, cr.as_rect());
+        MapWindowPoints(nullptr, m_window, reinterpret_cast<POINT*>(&cr), 2);
+        CUIRect part;
+        if (!intersect_rect(part, cr, paint)) continue;
+        uint32_t* bits = nullptr;
+        HDC cdc = CreateCompatibleDC(m_paint_dc);
+        HBITMAP cbm = create_dib32(m_paint_dc, cr.width(), cr.height(), false, &bits);
+        if (cdc && cbm)
+        {
+            HGDIOBJ o = SelectObject(cdc, cbm);
+            std::memset(bits, 0, static_cast<size_t>(cr.width()) * cr.height() * 4);
+            SendMessageW(child, WM_PRINT, reinterpret_cast<WPARAM>(cdc),
+                         PRF_CHECKVISIBLE | PRF_CLIENT | PRF_CHILDREN | PRF_OWNED);
+            for (int k = 0; k < cr.width() * cr.height(); ++k)
+                if (bits[k]) bits[k] |= 0xFF000000u;
+            BitBlt(m_offscreen_dc, cr.left, cr.top, cr.width(), cr.height(), cdc, 0, 0, SRCCOPY);
+            SelectObject(cdc, o);
+        }
+        if (cbm) DeleteObject(cbm);
+        if (cdc) DeleteDC(cdc);
+    }
+}
+
+void CPaintManagerUI::push_layered_frame(const CUIRect& paint, int W, int H, bool whole)
+{
+    whole = whole || m_push_whole || paint == CUIRect(0, 0, W, H);
+    POINT src{0, 0};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, m_opacity, AC_SRC_ALPHA};
+    bool pushed = false;
+    // Only the dirty part travels: the system keeps the rest of the frame it was given before.
+    UpdateLayeredWindowIndirectFn indirect = update_layered_window_indirect();
+    if (!whole && indirect)
+    {
+        const RECT dirty = paint;
+        UPDATELAYEREDWINDOWINFO info{};
+        info.cbSize = sizeof info;
+        info.hdcDst = m_paint_dc;
+        info.hdcSrc = m_offscreen_dc;
+        info.pptSrc = &src;
+        info.pblend = &blend;
+        info.dwFlags = ULW_ALPHA;
+        info.prcDirty = &dirty;
+        pushed = indirect(m_window, &info) != FALSE;
+    }
+    if (!pushed)
+    {
+        whole = true;
+        RECT wr;
+        GetWindowRect(m_window, &wr);
+        POINT dst{wr.left, wr.top};
+        SIZE size{W, H};
+        if (auto ulw = update_layered_window())
+            pushed = ulw(m_window, m_paint_dc, &dst, &size, m_offscreen_dc, &src, 0, &blend, ULW_ALPHA) != FALSE;
+    }
+    if (!pushed) return;
+    m_push_whole = false;
+    frame_shown(whole ? CUIRect(0, 0, W, H) : paint);
+}
+
+void CPaintManagerUI::frame_shown(const CUIRect& rect)
+{
+    ++m_frame_count;
+    m_last_frame_rect = rect;
+    CUIRect shown = rect;
+    frame_hooks.fire(shown);
+}
+
+CUISize CPaintManagerUI::get_frame_size() const
+{
+    if (!m_offscreen_bitmap) return CUISize();
+    BITMAP bm{};
+    GetObjectW(m_offscreen_bitmap, sizeof bm, &bm);
+    return CUISize(bm.bmWidth, bm.bmHeight);
 }
 
 void CPaintManagerUI::set_initial_size(int cx, int cy)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "controls/HookList.h"
 #include "controls/UIEvent.h"
 #include "core/UIPtrArray.h"
 #include "core/UIRect.h"
@@ -94,10 +95,17 @@ public:
     bool is_painting() const { return m_is_painting; }
     const CUIRect& get_layered_update() const { return m_layered_update; }
 
-    // Lays the tree out when due (sending "windowinit" the first time) and paints the whole
-    // client area into a 32-bit bottom-up DIB of the client size selected into dc, with the
-    // alpha the window would show (repaired for a layered window, opaque otherwise).
-    bool render_frame(HDC dc, uint32_t* bits, int width, int height);
+    // Frames shown so far, each the answer to one WM_PAINT: pushed to a layered window or
+    // copied to the window. A layered window pushes only the part that was repainted, and the
+    // whole frame after a layout, a resize, a new off-screen bitmap or a show.
+    uint32_t get_frame_count() const { return m_frame_count; }
+    const CUIRect& get_last_frame_rect() const { return m_last_frame_rect; }
+    // Fired after every frame shown, with the part of the window it updated.
+    CHookList<CUIRect> frame_hooks;
+    // The frame as last painted: bottom-up 32-bit rows of get_frame_size(), with the alpha a
+    // layered window shows (repaired after GDI); null before the first paint.
+    const uint32_t* get_frame_bits() const { return m_offscreen_bits; }
+    CUISize get_frame_size() const;
 
     // Timers.
     bool set_timer(CControlUI* control, UINT_PTR id, UINT elapse_ms);
@@ -221,6 +229,10 @@ private:
     // Kill-focus event (sender: the control taking the focus) and "killfocus" to the focused control.
     void drop_focus(CControlUI* next);
     void repair_alpha(const CUIRect& rect);
+    void paint_frame(const CUIRect& paint, int width, int height);
+    void copy_native_windows(const CUIRect& paint);
+    void push_layered_frame(const CUIRect& paint, int width, int height, bool whole);
+    void frame_shown(const CUIRect& rect);
     void delete_offscreen();
     void post_async();
     void release_resources();
@@ -254,6 +266,9 @@ private:
     bool m_layered = false;
     bool m_layered_changed = false;
     CUIRect m_layered_update;
+    bool m_push_whole = true;           // the next layered push carries the whole frame
+    uint32_t m_frame_count = 0;
+    CUIRect m_last_frame_rect;
     CUIString m_layered_image;          // "layeredimage", kept as written; nothing composes it
     bool m_mouse_tracking = false;
     bool m_mouse_captured = false;

@@ -6,7 +6,6 @@
 #include "controls/OptionUI.h"
 #include "controls/ProgressUI.h"
 #include "controls/TabLayoutUI.h"
-#include "resources/DibSection.h"
 #include "resources/ResourceSource.h"
 #include "window/PaintManagerUI.h"
 #include "window/WindowImplBase.h"
@@ -49,17 +48,14 @@ std::vector<unsigned char> ReadAll(const std::wstring& path)
     return bytes;
 }
 
-// Lays the tree out and paints one frame, as the window would before showing it.
-void Frame(CPaintManagerUI& m, int w, int h)
+// Shows the window and lets its paint cycle lay the tree out and paint until nothing is left
+// to paint.
+void Frame(CPaintManagerUI& m)
 {
-    uint32_t* bits = nullptr;
-    HDC dc = CreateCompatibleDC(m.get_paint_dc());
-    HBITMAP bmp = create_dib32(dc, w, h, false, &bits);
-    HGDIOBJ old = SelectObject(dc, bmp);
-    m.render_frame(dc, bits, w, h);
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
+    HWND hwnd = m.get_window();
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    for (int round = 0; round < 8 && GetUpdateRect(hwnd, nullptr, FALSE); ++round) UpdateWindow(hwnd);
+    ASSERT_GT(m.get_frame_count(), 0u);
 }
 
 struct Row
@@ -186,7 +182,7 @@ TEST_F(SkinTree, MainFrameBuildsTheFourPagesWithTheirControls)
     for (int page = 0; page < 4; ++page)
     {
         SelectPage(m, page);
-        Frame(m, 700, 420);
+        Frame(m);
         for (const Row& r : rows)
             if (r.page == page || (r.page == -1 && page == 0)) ExpectRow(m, r);
     }
@@ -220,7 +216,7 @@ TEST_F(SkinTree, MessageBoxBuildsItsControls)
     ExpectFonts(m, {{0, L"微软雅黑", 8, false}, {4, L"微软雅黑", 12, false}, {5, L"Arial", 32, true},
                     {8, L"Arial Narrow", 47, false}, {9, L"微软雅黑", 14, false}, {10, L"微软雅黑", 14, true},
                     {11, L"微软雅黑", 16, false}, {12, L"微软雅黑", 19, true}, {14, L"微软雅黑", 22, false}});
-    Frame(m, 417, 212);
+    Frame(m);
     const Row rows[] = {
         {L"background", L"HorizontalLayoutUI", -1, {1, 1, 416, 41}, -2, nullptr},
         {L"vx_lab_caption", L"LabelUI", -1, {1, 1, 185, 41}, -2, L""},

@@ -1,5 +1,5 @@
-// skinview: builds a skin in an off-screen window exactly as the engine shows it and writes
-// the frame as PNG.
+// skinview: builds a skin in a window, lets the window paint itself as it does on the desktop
+// (WM_PAINT) and writes the frame it painted as PNG.
 //   skinview SKIN [--file ENTRY] [--select TABNAME=INDEX]... --out FILE.png
 // SKIN is a skin file (its folder becomes the skin folder) or a skin archive (.zip), from
 // which ENTRY (default VXMainFrame.xml) is built.
@@ -14,7 +14,6 @@
 #include "PngWriter.h"
 #include "builder/SkinBuilder.h"
 #include "controls/TabLayoutUI.h"
-#include "resources/DibSection.h"
 #include "resources/ResourceSource.h"
 #include "window/WindowImplBase.h"
 
@@ -115,7 +114,7 @@ int wmain(int argc, wchar_t** argv)
     }
 
     PreviewWindow window(file);
-    if (!window.create(nullptr, L"skinview", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 400, 300)) return 1;
+    if (!window.create(nullptr, L"skinview", WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, 0, 0, 400, 300)) return 1;
     CPaintManagerUI& m = window.manager();
     for (const auto& s : selects)
     {
@@ -129,27 +128,30 @@ int wmain(int argc, wchar_t** argv)
         }
     }
 
-    RECT rc;
-    GetClientRect(window.get_hwnd(), &rc);
-    const int w = rc.right, h = rc.bottom;
-    uint32_t* bits = nullptr;
-    HDC dc = CreateCompatibleDC(m.get_paint_dc());
-    HBITMAP bmp = create_dib32(dc, w, h, false, &bits);   // bottom-up, like the manager's frame
-    if (!bmp)
+    // The frame comes from the window's own paint cycle: shown, then painted by WM_PAINT until
+    // nothing is left to paint, exactly as on the desktop.
+    ShowWindow(window.get_hwnd(), SW_SHOWNOACTIVATE);
+    for (int round = 0; round < 8 && GetUpdateRect(window.get_hwnd(), nullptr, FALSE); ++round)
+        UpdateWindow(window.get_hwnd());
+    const CUISize size = m.get_frame_size();
+    const uint32_t* bits = m.get_frame_bits();
+    if (!bits || m.get_frame_count() == 0)
     {
-        DeleteDC(dc);
+        std::fwprintf(stderr, L"skinview: the window painted no frame\n");
+        DestroyWindow(window.get_hwnd());
         return 1;
     }
-    HGDIOBJ old = SelectObject(dc, bmp);
-    m.render_frame(dc, bits, w, h);
+    const int w = size.cx, h = size.cy;
+    const bool layered = m.is_layered();
 
-    // Premultiplied bottom-up BGRA to straight top-down RGBA.
+    // Premultiplied bottom-up BGRA to straight top-down RGBA; a window that is not layered is
+    // opaque whatever GDI left in the alpha byte.
     std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
         {
             const uint32_t px = bits[static_cast<size_t>(h - 1 - y) * w + x];
-            const unsigned a = px >> 24;
+            const unsigned a = layered ? px >> 24 : 255;
             unsigned r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
             if (a != 0 && a != 255)
             {
@@ -163,9 +165,6 @@ int wmain(int argc, wchar_t** argv)
             o[2] = static_cast<unsigned char>(b);
             o[3] = static_cast<unsigned char>(a);
         }
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
     DestroyWindow(window.get_hwnd());
 
     std::vector<unsigned char> png = encode_png(rgba.data(), w, h);

@@ -226,3 +226,84 @@ TEST(PaintManager, LayeredFrameKeepsTransparencyAndRepairsGdiText)
     EXPECT_GT(shot.count_in(CUIRect(100, 0, 200, 40), magenta), 0);
     DestroyWindow(hwnd);
 }
+
+TEST(PaintManager, LayeredWindowPushesWhatChangedAndTheWholeFrameAfterALayoutOrAShow)
+{
+    const wchar_t skin[] =
+        L"<Window size=\"200,100\" bktrans=\"true\"><VerticalLayout bkcolor=\"#FF000080\">"
+        L"<Button name=\"b\" float=\"true\" pos=\"20,20,80,50\" bkcolor=\"#FF404040\" hotbkcolor=\"#FF00C000\" "
+        L"pushedbkcolor=\"#FFC00000\"/></VerticalLayout></Window>";
+    TestWindow w(skin);
+    HWND hwnd = w.open();
+    CPaintManagerUI& m = w.manager();
+    // The real pointer rests on the window, away from the button, so that the window keeps the
+    // mouse while the test sends it moves of its own.
+    POINT rest{150, 80};
+    ClientToScreen(hwnd, &rest);
+    SetCursorPos(rest.x, rest.y);
+    pump(300);
+    ASSERT_TRUE(m.is_layered());
+    const CUIRect client(0, 0, 200, 100), button(20, 20, 80, 50);
+    EXPECT_GE(m.get_frame_count(), 1u);
+    EXPECT_EQ(m.get_last_frame_rect(), client);   // the first frame is whole
+
+    const COLORREF grey = RGB(0x40, 0x40, 0x40), green = RGB(0, 0xC0, 0), red = RGB(0xC0, 0, 0);
+    const COLORREF navy = RGB(0, 0, 0x80);
+    struct Step
+    {
+        const char* what;
+        UINT message;
+        WPARAM keys;
+        CUIPoint point;
+        int times;
+        uint32_t frames;     // frames shown by the step
+        COLORREF looks;      // the button on the screen afterwards
+    } steps[] = {
+        {"onto the button", WM_MOUSEMOVE, 0, {50, 35}, 1, 1, green},
+        {"within the button", WM_MOUSEMOVE, 0, {52, 36}, 5, 0, green},
+        {"press", WM_LBUTTONDOWN, MK_LBUTTON, {50, 35}, 1, 1, red},
+        {"held moves inside", WM_MOUSEMOVE, MK_LBUTTON, {55, 40}, 20, 0, red},
+        {"held move out", WM_MOUSEMOVE, MK_LBUTTON, {120, 80}, 1, 1, green},
+        {"held moves outside", WM_MOUSEMOVE, MK_LBUTTON, {130, 85}, 5, 0, green},
+        {"held move back in", WM_MOUSEMOVE, MK_LBUTTON, {30, 30}, 1, 1, red},
+        {"release inside", WM_LBUTTONUP, 0, {30, 30}, 1, 1, green},
+        {"off the button", WM_MOUSEMOVE, 0, {150, 80}, 1, 1, grey},
+    };
+    for (const Step& s : steps)
+    {
+        const uint32_t before = m.get_frame_count();
+        for (int i = 0; i < s.times; ++i)
+        {
+            SendMessageW(hwnd, s.message, s.keys, at(s.point.x + i % 3, s.point.y));
+            UpdateWindow(hwnd);
+        }
+        EXPECT_EQ(m.get_frame_count() - before, s.frames) << s.what;
+        EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE)) << s.what;
+        if (s.frames > 0)
+        {
+            EXPECT_EQ(m.get_last_frame_rect(), button) << s.what;   // only the button travels
+        }
+        const ScreenShot shot(hwnd, 200, 100);
+        EXPECT_EQ(shot.at(50, 35), s.looks) << s.what;
+        EXPECT_EQ(shot.at(10, 10), navy) << s.what;
+        EXPECT_EQ(shot.at(150, 80), navy) << s.what;
+    }
+    EXPECT_EQ(w.count(L"click:b"), 1);
+
+    // A resize lays the tree out again: the next frame is whole, and shows it.
+    SetWindowPos(hwnd, nullptr, 0, 0, 240, 120, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    UpdateWindow(hwnd);
+    EXPECT_EQ(m.get_last_frame_rect(), CUIRect(0, 0, 240, 120));
+    EXPECT_EQ(ScreenShot(hwnd, 240, 120).at(230, 110), navy);
+
+    // Hidden and shown again, the window gets a whole frame with its next change.
+    ShowWindow(hwnd, SW_HIDE);
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    SendMessageW(hwnd, WM_MOUSEMOVE, 0, at(50, 35));
+    UpdateWindow(hwnd);
+    EXPECT_EQ(m.get_last_frame_rect(), CUIRect(0, 0, 240, 120));
+    const ScreenShot shown(hwnd, 240, 120);
+    EXPECT_EQ(shown.at(50, 35), green);
+    EXPECT_EQ(shown.at(230, 110), navy);
+    DestroyWindow(hwnd);
+}
