@@ -12,7 +12,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   libz-mingw-w64-dev zlib1g-dev libstb-dev googletest
   wine64 xvfb xdotool imagemagick x11-utils
-  fonts-wqy-microhei fonts-liberation
+  fonts-wqy-microhei fonts-liberation fonts-noto-cjk
   7zip libarchive-tools zip unzip
   clang-14 libclang-rt-14-dev icoutils time
 )

@@ -21,6 +21,8 @@
 # after their last client, so that an interrupted run leaves nothing behind for long.
 
 VX_IDLE_SECONDS=120
+# Raised whenever vx_ensure_pristine makes prefixes differently (2: Chinese face with a real bold).
+VX_PRISTINE_RECIPE=2
 
 vx_wine_setup() {
   VX_WINE_STATE=$1
@@ -159,13 +161,17 @@ vx_ensure_pristine() {
   if [ -x "$WINE32" ] && [ ! -f "$VX_PRISTINE/drive_c/windows/syswow64/kernel32.dll" ]; then
     rm -f "$VX_PRISTINE/.vx-ready"
   fi
-  if [ ! -f "$VX_PRISTINE/.vx-ready" ]; then
+  # A prefix made by an older recipe (see VX_PRISTINE_RECIPE) is made again.
+  if [ "$(cat "$VX_PRISTINE/.vx-ready" 2>/dev/null)" != "$VX_PRISTINE_RECIPE" ]; then
     rm -rf "$VX_PRISTINE"
     echo "wine-env: creating Wine prefix $VX_PRISTINE (once)" >&2
     WINEPREFIX=$VX_PRISTINE "$WINE64" wineboot --init </dev/null >/dev/null 2>&1
     local key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
     local pair
-    for pair in "微软雅黑=WenQuanYi Micro Hei" "Microsoft YaHei=WenQuanYi Micro Hei" \
+    # The skins' Chinese face has a bold of its own whose ideographs are one em wide, as Noto Sans
+    # CJK SC has; WenQuanYi Micro Hei has no bold, and Wine's thickened one is wider, so bold
+    # captions would no longer fit the labels the skins give them.
+    for pair in "微软雅黑=Noto Sans CJK SC" "Microsoft YaHei=Noto Sans CJK SC" \
                 "Arial=Liberation Sans" "Arial Narrow=Liberation Sans"; do
       WINEPREFIX=$VX_PRISTINE "$WINE64" reg add "$key" /v "${pair%%=*}" /t REG_SZ \
         /d "${pair#*=}" /f </dev/null >/dev/null 2>&1
@@ -177,7 +183,7 @@ vx_ensure_pristine() {
     # Let the server end by itself: it writes the registry to disk as it exits.
     WINEPREFIX=$VX_PRISTINE "$WINESERVER" -w </dev/null >/dev/null 2>&1 || true
     vx_unlink_user_folders "$VX_PRISTINE"
-    touch "$VX_PRISTINE/.vx-ready"
+    echo "$VX_PRISTINE_RECIPE" >"$VX_PRISTINE/.vx-ready"
   fi
   flock -u 9
   exec 9>&-

@@ -6,6 +6,7 @@
 #include "controls/OptionUI.h"
 #include "controls/ProgressUI.h"
 #include "controls/TabLayoutUI.h"
+#include "render/SkinRenderer.h"
 #include "resources/ResourceSource.h"
 #include "window/PaintManagerUI.h"
 #include "window/WindowImplBase.h"
@@ -46,6 +47,21 @@ std::vector<unsigned char> ReadAll(const std::wstring& path)
     while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
     fclose(f);
     return bytes;
+}
+
+std::string Narrow(const wchar_t* s)
+{
+    std::string out;
+    for (; s && *s; ++s) out += *s < 128 ? static_cast<char>(*s) : '?';
+    return out;
+}
+
+std::string Utf8(const wchar_t* s)
+{
+    const int n = WideCharToMultiByte(CP_UTF8, 0, s, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(n > 0 ? n - 1 : 0, '\0');
+    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, s, -1, &out[0], n, nullptr, nullptr);
+    return out;
 }
 
 // Shows the window and lets its paint cycle lay the tree out and paint until nothing is left
@@ -117,6 +133,47 @@ void ExpectFonts(CPaintManagerUI& m, const std::vector<FontRow>& rows)
         EXPECT_EQ(-f.size, lf.lfHeight) << "font " << f.id;
         EXPECT_EQ(f.bold, lf.lfWeight >= FW_BOLD) << "font " << f.id;
     }
+}
+
+// Every text of the window's visible controls, measured by the engine as the window draws it
+// (GDI+ for a layered window, in the fonts the prefix gives the skin's faces), fits the box its
+// control gives it: one line in the box's width, a wrapped text in its height.
+int ExpectTextsFit(CPaintManagerUI& m, const std::string& where)
+{
+    EXPECT_TRUE(m.is_layered()) << where;
+    HDC dc = CreateCompatibleDC(m.get_paint_dc());
+    CUIPtrArray* found = m.find_controls_by_class(L"*");
+    std::vector<CControlUI*> controls;
+    for (int i = 0; i < found->size(); ++i) controls.push_back(static_cast<CControlUI*>((*found)[i]));
+    int checked = 0;
+    for (CControlUI* c : controls)
+    {
+        auto* label = static_cast<CLabelUI*>(c->query_interface(L"Label"));
+        if (!label || !c->is_visible()) continue;
+        const CUIString text = c->get_text();
+        if (text.is_empty()) continue;
+        const CUIRect pad = label->get_text_padding();
+        const CUIRect item = c->get_pos();
+        const CUIRect box(item.left + pad.left, item.top + pad.top, item.right - pad.right, item.bottom - pad.bottom);
+        const unsigned style = label->get_text_style();
+        const bool one_line = (style & DT_SINGLELINE) || !(style & DT_WORDBREAK);
+        CUIRect need = one_line ? CUIRect(box.left, box.top, box.left + 9999, box.bottom)
+                                : CUIRect(box.left, box.top, box.right, box.top + 9999);
+        CSkinRenderer::draw_text(dc, &m, need, text, 0, label->get_font(), style | DT_CALCRECT);
+        // The measure reports one pixel beyond the text on each axis.
+        const std::string what = where + ", " + Narrow(c->get_name().data()) + " \"" + Utf8(text.data()) + "\"";
+        if (one_line)
+        {
+            EXPECT_LE(need.width() - 1, box.width()) << what;
+        }
+        else
+        {
+            EXPECT_LE(need.height() - 1, box.height()) << what;
+        }
+        ++checked;
+    }
+    DeleteDC(dc);
+    return checked;
 }
 
 class SkinTree : public ::testing::Test
@@ -231,6 +288,30 @@ TEST_F(SkinTree, MessageBoxBuildsItsControls)
     };
     for (const Row& r : rows) ExpectRow(m, r);
     DestroyWindow(window.get_hwnd());
+}
+
+TEST_F(SkinTree, EveryTextFitsItsBoxInTheTestPrefixFonts)
+{
+    // Both windows are layered in the installer, so their texts are drawn by GDI+.
+    SkinWindow main(L"VXMainFrame.xml");
+    ASSERT_NE(nullptr, main.create(nullptr, L"Ostrel", WS_POPUP, 0, 0, 0, 10, 10));
+    main.manager().set_layered(true);
+    int checked = 0;
+    for (int page = 0; page < 4; ++page)
+    {
+        SelectPage(main.manager(), page);
+        Frame(main.manager());
+        checked += ExpectTextsFit(main.manager(), "VXMainFrame.xml page " + std::to_string(page));
+    }
+    EXPECT_GE(checked, 8);   // the captions, buttons and labels of the first three pages
+    DestroyWindow(main.get_hwnd());
+
+    SkinWindow box(L"VXMsgBox.xml");
+    ASSERT_NE(nullptr, box.create(nullptr, L"Ostrel", WS_POPUP, 0, 0, 0, 10, 10));
+    box.manager().set_layered(true);
+    Frame(box.manager());
+    EXPECT_GE(ExpectTextsFit(box.manager(), "VXMsgBox.xml"), 4);   // title, message, two answers
+    DestroyWindow(box.get_hwnd());
 }
 
 int main(int argc, char** argv)

@@ -326,11 +326,11 @@ TEST_F(RendererTest, GdiplusTextForcesAlphaFE)
 
 TEST_F(RendererTest, GdiplusTextUsesTheFamilyGdiSelectsForASubstitutedFace)
 {
-    // The test prefix maps "微软雅黑" to "WenQuanYi Micro Hei" as a Chinese system would map it to
+    // The test prefix maps "微软雅黑" to "Noto Sans CJK SC" as a Chinese system would map it to
     // its own font; GDI+ alone would ignore that and draw boxes from a Latin family.
     manager.set_use_gdiplus_text(true);
     manager.add_font(41, L"微软雅黑", 14, false, false, false);
-    manager.add_font(42, L"WenQuanYi Micro Hei", 14, false, false, false);
+    manager.add_font(42, L"Noto Sans CJK SC", 14, false, false, false);
     DibCanvas a(200, 40, kWhite), b(200, 40, kWhite);
     CUIRect box(0, 0, 200, 40), box2(0, 0, 200, 40);
     CSkinRenderer::draw_text(a.dc(), &manager, box, L"安装路径", kBlack, 41, DT_SINGLELINE | DT_VCENTER);
