@@ -53,6 +53,13 @@ run_ctest() {
     total_passed=$((total_passed + t - f))
   fi
   rm -f "$log"
+  # skinbench's table of paint figures, which its passing test does not print: from CTest's log.
+  local last=build/$preset/Testing/Temporary/LastTest.log
+  if [ -f "$last" ] && grep -q ' Testing: skinbench$' "$last"; then
+    echo "--- skinbench, $preset build:"
+    awk '/ Testing: skinbench$/ {on = 1} on && /^<end of output>/ {exit}
+         on && body {print} on && /^Output:/ {getline; body = 1}' "$last"
+  fi
   return "$rc"
 }
 
