@@ -1,7 +1,9 @@
 // vx7z: command-line front end of the extraction library.
 //   vx7z x ARCHIVE DEST   extract     vx7z t ARCHIVE   test     vx7z l ARCHIVE   list
+//   -mN before the command sets the memory budget to N MiB (the default suits this build).
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,13 +24,13 @@ int Fail(const vx7z::Status& st) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: vx7z x ARCHIVE DEST | vx7z t ARCHIVE | vx7z l ARCHIVE\n");
+  std::fprintf(stderr, "usage: vx7z [-mMiB] x ARCHIVE DEST | vx7z [-mMiB] t ARCHIVE | vx7z l ARCHIVE\n");
   return 1;
 }
 
-int List(vx7z::IInFile& file) {
+int List(vx7z::IInFile& file, const vx7z::CReadLimits& limits) {
   vx7z::CArchiveDb db;
-  vx7z::Status st = vx7z::ReadArchive(file, vx7z::CReadLimits(), db);
+  vx7z::Status st = vx7z::ReadArchive(file, limits, db);
   if (!st.ok()) return Fail(st);
   for (size_t i = 0; i < db.folders.size(); ++i) {
     std::string methods;
@@ -48,20 +50,27 @@ int List(vx7z::IInFile& file) {
   return 0;
 }
 
-int Run(const std::vector<std::string>& args) {
+int Run(std::vector<std::string> args) {
+  vx7z::CExtractOptions options;
+  if (args.size() > 1 && args[1].compare(0, 2, "-m") == 0) {
+    char* end = nullptr;
+    unsigned long long mib = std::strtoull(args[1].c_str() + 2, &end, 10);
+    if (!end || *end || mib == 0) return Usage();
+    options.limits.memoryLimit = uint64_t(mib) << 20;
+    args.erase(args.begin() + 1);
+  }
   if (args.size() < 3) return Usage();
   const std::string& cmd = args[1];
   if (!((cmd == "x" && args.size() == 4) || ((cmd == "t" || cmd == "l") && args.size() == 3))) return Usage();
   std::unique_ptr<vx7z::IInFile> file;
   vx7z::Status st = vx7z::OpenArchiveFile(args[2], file);
   if (!st.ok()) return Fail(st);
-  if (cmd == "l") return List(*file);
+  if (cmd == "l") return List(*file, options.limits);
   std::unique_ptr<vx7z::IFileSystem> fs;
   if (cmd == "x") {
     st = vx7z::OpenDestination(args[3], fs);
     if (!st.ok()) return Fail(st);
   }
-  vx7z::CExtractOptions options;
   st = vx7z::ExtractArchive(*file, fs.get(), options);
   if (!st.ok()) return Fail(st);
   return 0;

@@ -72,6 +72,8 @@ struct CArchiveDb {
   std::vector<uint64_t> substreamSizes;
   std::vector<bool> substreamCrcDefined;
   std::vector<uint32_t> substreamCrcs;
+  // Bytes of the memory budget these structures were charged when parsed.
+  uint64_t memoryCost = 0;
 };
 
 // Windows attribute bits we look at.

@@ -7,6 +7,7 @@
 
 #include "Crc32.h"
 #include "FolderDecoder.h"
+#include "MemoryBudget.h"
 
 namespace vx7z {
 namespace {
@@ -36,6 +37,19 @@ enum : uint64_t {
   kEncodedHeader = 0x17,
   kDummy = 0x19,
 };
+
+// Fuzzing builds skip the container's own CRCs (signature header, header, encoded header), so
+// that mutated headers reach the parser. The CRCs of the files' data are still checked.
+#if defined(VX7Z_FUZZING)
+constexpr bool kCheckHeaderCrcs = false;
+#else
+constexpr bool kCheckHeaderCrcs = true;
+#endif
+
+// What the parsed structures cost, for the memory budget.
+constexpr uint64_t kPackStreamCost = 2 * sizeof(uint64_t);                      // size and offset
+constexpr uint64_t kSubstreamCost = sizeof(uint64_t) + sizeof(uint32_t) + 1;   // size, CRC, flag
+constexpr uint64_t kFlagVectorsCost = 3;  // bits of the empty-stream, empty-file and anti vectors, rounded up
 
 constexpr uint32_t kMaxCoders = 64;
 constexpr uint32_t kMaxCoderStreams = 64;
@@ -147,7 +161,8 @@ class CByteReader {
 
 class CHeaderParser {
  public:
-  CHeaderParser(IInFile& file, const CReadLimits& limits, CArchiveDb& db) : file_(file), limits_(limits), db_(db) {}
+  CHeaderParser(IInFile& file, const CReadLimits& limits, CArchiveDb& db, CMemoryBudget& budget, CStopSignal* stop)
+      : file_(file), limits_(limits), db_(db), budget_(budget), stop_(stop) {}
 
   Status Parse(const uint8_t* data, size_t size, uint64_t packBase, bool encodedAllowed);
 
@@ -160,10 +175,20 @@ class CHeaderParser {
   Status DefaultSubStreams();
   Status ParseFilesInfo(CByteReader& r);
   Status DecodeEncodedHeader(std::vector<uint8_t>& out);
+  // Charges structures that stay in db_ for as long as it lives.
+  Status Charge(uint64_t bytes, const char* what) {
+    VX7Z_TRY(budget_.Charge(bytes, what));
+    db_.memoryCost += bytes;
+    return Status::Ok();
+  }
+  // A vector of n items of `size` bytes: its block, when it has one.
+  static uint64_t VectorCost(uint64_t n, uint64_t size) { return n ? n * size + kHeapBlockOverhead : 0; }
 
   IInFile& file_;
   const CReadLimits& limits_;
   CArchiveDb& db_;
+  CMemoryBudget& budget_;
+  CStopSignal* stop_;
   bool haveSubStreams_ = false;
 };
 
@@ -171,7 +196,9 @@ Status CHeaderParser::ParsePackInfo(CByteReader& r, uint64_t packBase) {
   uint64_t packPos = 0, count = 0;
   VX7Z_TRY(r.Number(packPos));
   VX7Z_TRY(r.Count(count, 1, "pack stream count beyond the header"));
+  VX7Z_TRY(Charge(2 * VectorCost(count, kPackStreamCost / 2), "the archive's pack streams"));
   db_.packSizes.assign(static_cast<size_t>(count), 0);
+  db_.packOffsets.reserve(static_cast<size_t>(count));
   bool haveSizes = false;
   for (;;) {
     uint64_t type = 0;
@@ -195,7 +222,6 @@ Status CHeaderParser::ParsePackInfo(CByteReader& r, uint64_t packBase) {
   uint64_t offset = packBase;
   if (packPos > fileSize || offset > fileSize - packPos) return Status::Corrupt("pack position past the end of the archive");
   offset += packPos;
-  db_.packOffsets.clear();
   for (uint64_t s : db_.packSizes) {
     if (s > fileSize - offset) return Status::Corrupt("pack stream past the end of the archive");
     db_.packOffsets.push_back(offset);
@@ -210,6 +236,7 @@ Status CHeaderParser::ParseFolder(CByteReader& r, CFolder& f) {
   if (numCoders == 0) return r.Bad("folder without coders");
   if (numCoders > kMaxCoders) return Status::Unsupported("folder with more than 64 coders");
   uint64_t totalIn = 0, totalOut = 0;
+  VX7Z_TRY(Charge(VectorCost(numCoders, sizeof(CCoder)), "the archive's folders"));
   f.coders.resize(static_cast<size_t>(numCoders));
   for (CCoder& c : f.coders) {
     uint8_t flags = 0;
@@ -235,6 +262,7 @@ Status CHeaderParser::ParseFolder(CByteReader& r, CFolder& f) {
       VX7Z_TRY(r.Number(n));
       const uint8_t* props = nullptr;
       VX7Z_TRY(r.Bytes(props, n));
+      VX7Z_TRY(Charge(VectorCost(n, 1), "the archive's folders"));
       c.props.assign(props, props + n);
     }
     totalIn += c.numIn;
@@ -242,6 +270,10 @@ Status CHeaderParser::ParseFolder(CByteReader& r, CFolder& f) {
   }
   uint64_t numBind = totalOut - 1;
   if (totalIn < numBind + 1) return r.Bad("folder has fewer inputs than bind pairs");
+  const uint64_t numPacked = totalIn - numBind;
+  VX7Z_TRY(Charge(VectorCost(numBind, sizeof(CBindPair)) + VectorCost(numPacked, sizeof(uint32_t)) +
+                      VectorCost(totalOut, sizeof(uint64_t)),
+                  "the archive's folders"));
   f.bindPairs.resize(static_cast<size_t>(numBind));
   for (CBindPair& bp : f.bindPairs) {
     uint64_t in = 0, out = 0;
@@ -251,7 +283,6 @@ Status CHeaderParser::ParseFolder(CByteReader& r, CFolder& f) {
     bp.in = uint32_t(in);
     bp.out = uint32_t(out);
   }
-  uint64_t numPacked = totalIn - numBind;
   if (numPacked == 1) {
     for (uint32_t i = 0; i < totalIn; ++i) {
       if (std::none_of(f.bindPairs.begin(), f.bindPairs.end(), [&](const CBindPair& b) { return b.in == i; })) {
@@ -288,10 +319,12 @@ Status CHeaderParser::ParseUnpackInfo(CByteReader& r) {
   uint8_t external = 0;
   VX7Z_TRY(r.Byte(external));
   if (external) return Status::Unsupported("folders stored outside the header");
+  VX7Z_TRY(Charge(VectorCost(numFolders, sizeof(CFolder)), "the archive's folders"));
   db_.folders.clear();
+  db_.folders.reserve(static_cast<size_t>(numFolders));
   uint64_t nextPack = 0;
   for (uint64_t i = 0; i < numFolders; ++i) {
-    db_.folders.emplace_back();  // grown as parsed: a false count fails before it costs memory
+    db_.folders.emplace_back();
     CFolder& f = db_.folders.back();
     VX7Z_TRY(ParseFolder(r, f));
     f.firstPackStream = nextPack;
@@ -325,6 +358,7 @@ Status CHeaderParser::ParseUnpackInfo(CByteReader& r) {
 }
 
 Status CHeaderParser::DefaultSubStreams() {
+  VX7Z_TRY(Charge(3 * VectorCost(db_.folders.size(), kSubstreamCost / 3 + 1), "the archive's substreams"));
   db_.substreamSizes.clear();
   db_.substreamCrcDefined.clear();
   db_.substreamCrcs.clear();
@@ -354,6 +388,7 @@ Status CHeaderParser::ParseSubStreamsInfo(CByteReader& r) {
     }
     VX7Z_TRY(r.Number(type));
   }
+  VX7Z_TRY(Charge(3 * VectorCost(total, kSubstreamCost / 3 + 1), "the archive's substreams"));
   db_.substreamSizes.clear();
   db_.substreamSizes.reserve(static_cast<size_t>(total));
   bool haveSizes = type == kSize;
@@ -477,7 +512,7 @@ void AppendUtf8(std::string& out, const uint8_t* p, size_t units) {
 Status CHeaderParser::ParseFilesInfo(CByteReader& r) {
   uint64_t numFiles = 0;
   VX7Z_TRY(r.Count(numFiles, 1, "file count beyond the header"));
-  if (numFiles > limits_.memoryLimit / (4 * sizeof(CFileItem))) return Status::MemoryLimit("too many files for the memory limit");
+  VX7Z_TRY(Charge(VectorCost(numFiles, sizeof(CFileItem) + kFlagVectorsCost), "the archive's entries"));
   db_.files.assign(static_cast<size_t>(numFiles), CFileItem());
   std::vector<bool> emptyStream, emptyFile, anti;
   uint64_t numEmpty = 0;
@@ -520,6 +555,7 @@ Status CHeaderParser::ParseFilesInfo(CByteReader& r) {
           while (end < units && (names[2 * end] | names[2 * end + 1])) ++end;
           if (end >= units) return p.Bad("file names truncated");
           AppendUtf8(f.name, names + 2 * start, end - start);
+          VX7Z_TRY(Charge(StringHeapCost(f.name.size()), "the archive's entry names"));
           start = end + 1;
         }
         break;
@@ -581,19 +617,25 @@ Status CHeaderParser::DecodeEncodedHeader(std::vector<uint8_t>& out) {
   const CFolder& f = db_.folders[0];
   uint64_t size = f.UnpackSize();
   if (size > limits_.maxHeaderSize) return Status::MemoryLimit("decoded header larger than the header limit");
+  // The decoded header lives until it is parsed: the caller releases its charge.
+  VX7Z_TRY(budget_.Charge(size, "the decoded header"));
+  CReadLimits decoderLimits = limits_;
+  decoderLimits.memoryLimit = budget_.Left();
   CFolderDecoder decoder;
-  VX7Z_TRY(decoder.Init(file_, db_, 0, limits_));
+  VX7Z_TRY(decoder.Init(file_, db_, 0, decoderLimits));
   out.clear();
-  out.reserve(static_cast<size_t>(std::min<uint64_t>(size, 1 << 20)));
+  out.reserve(static_cast<size_t>(size));
   uint8_t buf[1 << 14];
   while (out.size() < size) {
+    if (stop_ && stop_->Requested()) return Status::Cancelled();
     size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buf, size - out.size()));
     size_t got = 0;
     VX7Z_TRY(decoder.Output().Read(buf, want, got));
     if (got == 0) return Status::Corrupt("encoded header data ends early");
     out.insert(out.end(), buf, buf + got);
   }
-  if (f.crcDefined && Crc32(out.data(), out.size()) != f.crc) return Status::Corrupt("CRC mismatch in the encoded header");
+  if (kCheckHeaderCrcs && f.crcDefined && Crc32(out.data(), out.size()) != f.crc)
+    return Status::Corrupt("CRC mismatch in the encoded header");
   return Status::Ok();
 }
 
@@ -605,9 +647,13 @@ Status CHeaderParser::Parse(const uint8_t* data, size_t size, uint64_t packBase,
     if (!encodedAllowed) return Status::Corrupt("encoded header inside an encoded header");
     VX7Z_TRY(ParseStreamsInfo(r, packBase));
     std::vector<uint8_t> header;
-    VX7Z_TRY(DecodeEncodedHeader(header));
+    Status st = DecodeEncodedHeader(header);
+    // The structures that described the encoded header are dropped, and so are their charges.
+    budget_.Release(db_.memoryCost);
     db_ = CArchiveDb();
-    return Parse(header.data(), header.size(), packBase, false);
+    if (st.ok()) st = Parse(header.data(), header.size(), packBase, false);
+    budget_.Release(header.capacity());
+    return st;
   }
   if (type != kHeader) return r.Bad("header expected");
   VX7Z_TRY(r.Number(type));
@@ -659,7 +705,7 @@ std::string MethodName(uint64_t id) {
   }
 }
 
-Status ReadArchive(IInFile& file, const CReadLimits& limits, CArchiveDb& db) {
+Status ReadArchive(IInFile& file, const CReadLimits& limits, CArchiveDb& db, CStopSignal* stop) {
   db = CArchiveDb();
   uint8_t sig[32];
   if (file.Size() < 32) return Status::Corrupt("not a 7z archive: shorter than its signature header");
@@ -668,17 +714,19 @@ Status ReadArchive(IInFile& file, const CReadLimits& limits, CArchiveDb& db) {
   if (sig[6] != 0) return Status::Unsupported("7z format major version " + std::to_string(sig[6]));
   auto le32 = [&](int o) { return uint32_t(sig[o]) | uint32_t(sig[o + 1]) << 8 | uint32_t(sig[o + 2]) << 16 | uint32_t(sig[o + 3]) << 24; };
   auto le64 = [&](int o) { return uint64_t(le32(o)) | uint64_t(le32(o + 4)) << 32; };
-  if (Crc32(sig + 12, 20) != le32(8)) return Status::Corrupt("signature header CRC mismatch");
+  if (kCheckHeaderCrcs && Crc32(sig + 12, 20) != le32(8)) return Status::Corrupt("signature header CRC mismatch");
   uint64_t offset = le64(12), size = le64(20);
   uint32_t crc = le32(28);
   uint64_t avail = file.Size() - 32;
   if (offset > avail || size > avail - offset) return Status::Corrupt("header lies past the end of the archive");
   if (size == 0) return Status::Ok();  // an empty archive
   if (size > limits.maxHeaderSize) return Status::MemoryLimit("header larger than the header limit");
+  CMemoryBudget budget(limits.memoryLimit);
+  VX7Z_TRY(budget.Charge(size, "the header"));
   std::vector<uint8_t> header(static_cast<size_t>(size));
   VX7Z_TRY(file.ReadAt(32 + offset, header.data(), header.size()));
-  if (Crc32(header.data(), header.size()) != crc) return Status::Corrupt("header CRC mismatch");
-  CHeaderParser parser(file, limits, db);
+  if (kCheckHeaderCrcs && Crc32(header.data(), header.size()) != crc) return Status::Corrupt("header CRC mismatch");
+  CHeaderParser parser(file, limits, db, budget, stop);
   return parser.Parse(header.data(), header.size(), 32, true);
 }
 

@@ -10,12 +10,17 @@
 #include "FileSystem.h"
 #include "Progress.h"
 #include "Status.h"
+#include "StopSignal.h"
 
 namespace vx7z {
 
 struct CExtractOptions {
+  // The memory budget covers the header, the bookkeeping per entry and the decoders.
   CReadLimits limits;
   ProgressFn onProgress;  // may be empty; called from one thread at a time
+  // May be empty; asked between blocks of work on every thread. Once it says yes, the
+  // extraction stops within a block of each thread's work and returns "cancelled".
+  CancelFn isCancelled;
   // CRC and writes on a thread of their own, and decoders that feed a filter on another.
   bool helperThreads = true;
   // Folders decoded at once (at most two): 0 decides by the machine's cores. With one, or
@@ -23,8 +28,21 @@ struct CExtractOptions {
   unsigned folderLanes = 0;
 };
 
+// What the archive's headers say, known as soon as they are read (also after a later failure).
+struct CArchiveSummary {
+  bool known = false;         // the headers were read
+  uint64_t totalUnpacked = 0; // bytes of the entries with data
+  uint64_t fileCount = 0;     // entries with data
+  uint64_t folderCount = 0;   // entries that are folders
+};
+
 // With fs == nullptr the archive is only tested: decoded and checked, nothing written.
-Status ExtractArchive(IInFile& archive, IFileSystem* fs, const CExtractOptions& options);
+// Never throws: running out of memory and threads that fail to start are results.
+Status ExtractArchive(IInFile& archive, IFileSystem* fs, const CExtractOptions& options,
+                      CArchiveSummary* summary = nullptr);
+
+// Reads the headers only, and checks that every folder uses methods we decode.
+Status QueryArchive(IInFile& archive, const CReadLimits& limits, CArchiveSummary& summary);
 
 // Sum of the sizes of the entries with data: the progress total.
 uint64_t TotalUnpackedSize(const CArchiveDb& db);

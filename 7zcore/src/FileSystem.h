@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,22 +18,41 @@ struct CItemMeta {
   uint32_t attrib = 0;  // Windows attributes, POSIX mode in the high half with 0x8000
 };
 
+// What a report of the destination is about.
+enum class CreatedKind {
+  folder,        // a folder that did not exist before
+  file,          // a file that did not exist before
+  replacedFile,  // a file (or a link) that existed and is about to be overwritten
+};
+
+// Receives the full path (UTF-8) of every folder created and every file created or replaced,
+// before anything is written into it. Called from the extraction's threads, one call at a time.
+using CreatedFn = std::function<void(CreatedKind kind, const std::string& fullPath)>;
+
 class IOutFile {
  public:
+  // A file destroyed without a successful Finish is removed: a damaged or incomplete file is
+  // never left looking complete.
   virtual ~IOutFile() = default;
   virtual Status Write(const uint8_t* data, size_t size) = 0;
-  // Sets time and attributes and closes; a failed close is an I/O error.
+  // The data is complete and its CRC matched: sets time and attributes and closes. A file that
+  // cannot be finished is removed.
   virtual Status Finish(const CItemMeta& meta) = 0;
 };
 
 class IFileSystem {
  public:
   virtual ~IFileSystem() = default;
-  // Creates the folder and its parents below the destination; existing links are not followed.
+  // Creates the folder and its parents below the destination. Every folder on the way must be
+  // a plain folder: links and junctions are refused, never followed.
   virtual Status CreateDirectories(const std::string& relPath) = 0;
-  // Creates or truncates a file whose parent folder exists.
+  // Creates a file whose parent folder exists, or replaces what is there. A link, or a file
+  // with other names (hard links), is removed and a new file made in its place, so that a
+  // write never reaches anything outside the destination.
   virtual Status CreateOutFile(const std::string& relPath, std::unique_ptr<IOutFile>& file) = 0;
   virtual Status SetDirectoryMeta(const std::string& relPath, const CItemMeta& meta) = 0;
+  // The full path of an entry (UTF-8), for reports.
+  virtual std::string FullPath(const std::string& relPath) const = 0;
 };
 
 }  // namespace vx7z

@@ -49,15 +49,40 @@ uint64_t CFolderDecoder::SequentialMemory(const CFolder& f, bool prefetch) {
   return total;
 }
 
-IByteSource& CFolderDecoder::FilterInput(IByteSource* input) {
-  if (!prefetch_ || std::find(decoders_.begin(), decoders_.end(), input) == decoders_.end()) return *input;
-  sources_.emplace_back(new CPrefetchSource(*input));
-  return *sources_.back();
+Status CFolderDecoder::CheckMethods(const CFolder& folder) {
+  for (const CCoder& c : folder.coders) {
+    switch (c.methodId) {
+      case kMethodCopy:
+      case kMethodLzma:
+      case kMethodLzma2:
+      case kMethodBcj:
+      case kMethodArm64:
+      case kMethodDelta:
+      case kMethodBcj2:
+        break;
+      case kMethodAes:
+        return Status::Encrypted("encrypted archive (AES)");
+      default:
+        return Status::Unsupported("compression method " + MethodName(c.methodId));
+    }
+  }
+  return Status::Ok();
+}
+
+Status CFolderDecoder::FilterInput(IByteSource* input, IByteSource*& result) {
+  result = input;
+  if (!prefetch_ || std::find(decoders_.begin(), decoders_.end(), input) == decoders_.end()) return Status::Ok();
+  auto* prefetch = new CPrefetchSource(*input, stop_);
+  sources_.emplace_back(prefetch);
+  VX7Z_TRY(prefetch->Start());
+  result = prefetch;
+  return Status::Ok();
 }
 
 Status CFolderDecoder::Init(IInFile& file, const CArchiveDb& db, size_t folderIndex, const CReadLimits& limits,
-                            bool prefetch) {
+                            bool prefetch, CStopSignal* stop) {
   prefetch_ = prefetch;
+  stop_ = stop;
   parallelMin_ = limits.parallelMinUnpack;
   const uint64_t memoryLimit = limits.memoryLimit;
   const size_t maxPiece = limits.maxPiece;
@@ -171,8 +196,9 @@ Status CFolderDecoder::MakeCoder(size_t ci, std::vector<IByteSource*>& inputs, I
         uint64_t need = CLzma2ParallelSource::MemoryNeed(threads, WindowFor(dict, largest));
         if (need <= memoryLeft_) {
           memoryLeft_ -= need;
-          auto* p = new CLzma2ParallelSource(*file_, std::move(segments), dict, threads, maxPiece_);
+          auto* p = new CLzma2ParallelSource(*file_, std::move(segments), dict, threads, maxPiece_, stop_);
           sources_.emplace_back(p);
+          VX7Z_TRY(p->Start());
           result = p;
           return Status::Ok();
         }
@@ -207,7 +233,9 @@ Status CFolderDecoder::MakeCoder(size_t ci, std::vector<IByteSource*>& inputs, I
         filter.reset(new CDeltaFilter(unsigned(c.props[0]) + 1));
       }
       VX7Z_TRY(charge(prefetch_ ? CPrefetchSource::kBlocks * CPrefetchSource::kBlockSize : 0));
-      auto* s = new CFilterSource(FilterInput(inputs[0]), std::move(filter));
+      IByteSource* input = nullptr;
+      VX7Z_TRY(FilterInput(inputs[0], input));
+      auto* s = new CFilterSource(*input, std::move(filter));
       sources_.emplace_back(s);
       result = s;
       return Status::Ok();
@@ -215,13 +243,15 @@ Status CFolderDecoder::MakeCoder(size_t ci, std::vector<IByteSource*>& inputs, I
     case kMethodBcj2: {
       if (c.numIn != 4) return Status::Corrupt("BCJ2 coder needs four input streams");
       VX7Z_TRY(charge(prefetch_ ? CPrefetchSource::kBlocks * CPrefetchSource::kBlockSize : 0));
-      auto* s = new CBcj2Source(FilterInput(inputs[0]), *inputs[1], *inputs[2], *inputs[3], unpack);
+      IByteSource* main = nullptr;
+      VX7Z_TRY(FilterInput(inputs[0], main));
+      auto* s = new CBcj2Source(*main, *inputs[1], *inputs[2], *inputs[3], unpack);
       sources_.emplace_back(s);
       result = s;
       return Status::Ok();
     }
     case kMethodAes:
-      return Status::Unsupported("encrypted archive (AES)");
+      return Status::Encrypted("encrypted archive (AES)");
     default:
       return Status::Unsupported("compression method " + MethodName(c.methodId));
   }

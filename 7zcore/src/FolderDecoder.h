@@ -9,6 +9,7 @@
 #include "ArchiveReader.h"
 #include "ByteSource.h"
 #include "Status.h"
+#include "StopSignal.h"
 
 namespace vx7z {
 
@@ -16,20 +17,23 @@ class CFolderDecoder {
  public:
   // Checks the graph (every stream bound once, no cycles, known methods, memory budget) and
   // builds the decoders. Dictionaries are min(declared, the coder's unpacked size).
-  // With prefetch, an LZMA or LZMA2 decoder that feeds a filter runs on a thread of its own.
+  // With prefetch, an LZMA or LZMA2 decoder that feeds a filter runs on a thread of its own,
+  // and long LZMA2 streams are split over threads; those threads ask `stop` between blocks.
   Status Init(IInFile& file, const CArchiveDb& db, size_t folderIndex, const CReadLimits& limits,
-              bool prefetch = false);
+              bool prefetch = false, CStopSignal* stop = nullptr);
   ~CFolderDecoder();
   // What Init charges for the folder's windows and buffers when its LZMA2 is not split; 0 when
   // the coders are malformed (Init reports why).
   static uint64_t SequentialMemory(const CFolder& folder, bool prefetch);
+  // Whether every coder of the folder uses a method we decode (encrypted folders say so).
+  static Status CheckMethods(const CFolder& folder);
   IByteSource& Output() { return *out_; }
 
  private:
   Status Build(uint32_t outIndex, unsigned depth, IByteSource*& result);
   Status MakeCoder(size_t coderIndex, std::vector<IByteSource*>& inputs, IByteSource*& result);
   // The filter's input, behind a prefetch thread when it comes from a decoder.
-  IByteSource& FilterInput(IByteSource* input);
+  Status FilterInput(IByteSource* input, IByteSource*& result);
 
   IInFile* file_ = nullptr;
   const CArchiveDb* db_ = nullptr;
@@ -41,6 +45,7 @@ class CFolderDecoder {
   std::vector<uint32_t> firstOut_;  // first folder out-stream of each coder
   std::vector<bool> coderUsed_;
   bool prefetch_ = false;
+  CStopSignal* stop_ = nullptr;
   std::vector<IByteSource*> decoders_;  // the LZMA and LZMA2 stages
   struct PackRange {
     IByteSource* source;

@@ -18,18 +18,19 @@ CItemMeta MetaOf(const CFileItem& f) {
 }
 
 CFolderLane::CFolderLane(const CLaneContext& context)
-    : ctx_(context), pipeline_(context.progress, context.helperThreads) {}
+    : ctx_(context), pipeline_(context.progress, context.helperThreads, context.stop) {}
 
 Status CFolderLane::Decode(const CFolderWork& work) {
   const CFolder& f = ctx_.db.folders[work.folder];
   // A local decoder: its dictionary is freed before the lane's next folder allocates one.
   CFolderDecoder decoder;
-  VX7Z_TRY(decoder.Init(ctx_.archive, ctx_.db, work.folder, ctx_.limits, ctx_.helperThreads));
+  VX7Z_TRY(decoder.Init(ctx_.archive, ctx_.db, work.folder, ctx_.limits, ctx_.helperThreads, &ctx_.stop));
   folderCrcNeeded_ = f.crcDefined && f.numSubstreams > 1;
   folderCrc_ = 0;
   for (size_t entry : work.files) {
     VX7Z_TRY(WriteFile(decoder.Output(), entry));
-    if (ctx_.stop.load(std::memory_order_relaxed) || pipeline_.Failed()) return Status::Ok();
+    if (pipeline_.Failed()) return Status::Ok();
+    if (ctx_.stop.Requested()) return Status::Cancelled();
   }
   // The archive's files ran out inside this folder: nothing more is read from it.
   if (work.files.size() < f.numSubstreams) return Status::Ok();
@@ -55,6 +56,7 @@ Status CFolderLane::WriteFile(IByteSource& src, size_t entry) {
   }
   job->meta = MetaOf(item);
   job->name = item.name;
+  job->path = ctx_.fs ? ctx_.fs->FullPath(path) : item.name;
   job->crcDefined = item.crcDefined;
   job->expectedCrc = item.crc;
   uint64_t left = item.size;
@@ -62,10 +64,10 @@ Status CFolderLane::WriteFile(IByteSource& src, size_t entry) {
     size_t room = 0;
     uint8_t* dst = pipeline_.Reserve(left < SIZE_MAX ? size_t(left) : SIZE_MAX, room);
     if (!dst) return Status::Ok();  // the writer failed; Finish reports why
-    if (ctx_.stop.load(std::memory_order_relaxed)) {
-      job->aborted = true;  // closed with what it has; the failing lane reports
+    if (ctx_.stop.Requested()) {
+      job->aborted = true;  // removed by the writer
       pipeline_.Commit(job, 0, true);
-      return Status::Ok();
+      return Status::Cancelled();
     }
     size_t got = 0;
     if (left > 0) {
@@ -74,7 +76,7 @@ Status CFolderLane::WriteFile(IByteSource& src, size_t entry) {
       if (!st.ok()) {
         job->aborted = true;
         pipeline_.Commit(job, 0, true);
-        return st;
+        return st.WithPath(job->path);
       }
       if (folderCrcNeeded_) folderCrc_ = Crc32Update(folderCrc_, dst, got);
     }

@@ -3,7 +3,6 @@
 // flag, and each keeps its decoders within its own share of the memory budget.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "FileSystem.h"
 #include "Progress.h"
 #include "Status.h"
+#include "StopSignal.h"
 #include "WritePipeline.h"
 
 namespace vx7z {
@@ -36,14 +36,16 @@ struct CLaneContext {
   CReadLimits limits;                    // this lane's share of the budget
   bool helperThreads;
   CProgress& progress;
-  std::atomic<bool>& stop;               // another lane failed: end soon, quietly
+  CStopSignal& stop;                     // the caller cancelled, or another lane failed
 };
 
 class CFolderLane {
  public:
   explicit CFolderLane(const CLaneContext& context);
-  // Decodes the folder and queues its files; ok when stopped early by the flag or a failed
-  // write (Finish reports the latter).
+  // Starts the lane's writer.
+  Status Start() { return pipeline_.Start(); }
+  // Decodes the folder and queues its files; "cancelled" when the stop signal came, ok after a
+  // failed write (Finish reports it).
   Status Decode(const CFolderWork& work);
   bool WriterFailed() { return pipeline_.Failed(); }
   // Waits until everything queued is written; the first write or CRC failure.

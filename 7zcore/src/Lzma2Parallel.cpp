@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <system_error>
 
 #include "Lzma2Decoder.h"
 
@@ -56,16 +58,29 @@ bool ScanLzma2Segments(IInFile& file, uint64_t offset, uint64_t size, uint64_t u
 }
 
 CLzma2ParallelSource::CLzma2ParallelSource(IInFile& file, std::vector<CLzma2Segment> segments, uint64_t dictSize,
-                                           unsigned threads, size_t maxPiece)
-    : file_(file), segments_(std::move(segments)), dictSize_(dictSize), maxPiece_(maxPiece), threads_(threads) {
-  // Enough blocks that the worker of the segment being read never waits for one.
-  size_t blocks = threads_ * (kQueueBlocks + 1) + 1;
-  for (size_t i = 0; i < blocks; ++i) {
-    pool_.emplace_back(new Block);
-    free_.push_back(pool_.back().get());
+                                           unsigned threads, size_t maxPiece, CStopSignal* stop)
+    : file_(file), segments_(std::move(segments)), dictSize_(dictSize), maxPiece_(maxPiece), threads_(threads),
+      stopSignal_(stop) {}
+
+Status CLzma2ParallelSource::Start() {
+  try {
+    // Enough blocks that the worker of the segment being read never waits for one.
+    const size_t blocks = threads_ * (kQueueBlocks + 1) + 1;
+    pool_.reserve(blocks);
+    free_.reserve(blocks);
+    for (size_t i = 0; i < blocks; ++i) {
+      pool_.emplace_back(new Block);
+      free_.push_back(pool_.back().get());
+    }
+    outputs_.resize(segments_.size());
+    workers_.reserve(threads_);
+    for (unsigned i = 0; i < threads_; ++i) workers_.emplace_back(&CLzma2ParallelSource::Worker, this);
+  } catch (const std::bad_alloc&) {
+    return Status::MemoryLimit("cannot allocate the LZMA2 decoding queues");
+  } catch (const std::system_error&) {
+    return Status::Internal("cannot start an LZMA2 decoding thread");
   }
-  outputs_.resize(segments_.size());
-  for (unsigned i = 0; i < threads_; ++i) workers_.emplace_back(&CLzma2ParallelSource::Worker, this);
+  return Status::Ok();
 }
 
 CLzma2ParallelSource::~CLzma2ParallelSource() {
@@ -75,6 +90,52 @@ CLzma2ParallelSource::~CLzma2ParallelSource() {
   }
   changed_.notify_all();
   for (auto& t : workers_) t.join();
+}
+
+void CLzma2ParallelSource::EndSegment(size_t k, const Status& st) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    outputs_[k].done = true;
+    outputs_[k].status = st;
+  }
+  changed_.notify_all();
+}
+
+bool CLzma2ParallelSource::DecodeSegment(size_t k, Status& st) {
+  const CLzma2Segment& seg = segments_[k];
+  CPackSource pack(file_, seg.packOffset, seg.packSize, maxPiece_);
+  CLzma2Source dec(pack, dictSize_, seg.unpackSize, true);
+  st = dec.Init();
+  uint64_t left = seg.unpackSize;
+  while (st.ok() && left > 0) {
+    if (stopSignal_ && stopSignal_->Requested()) {
+      st = Status::Cancelled();
+      break;
+    }
+    Block* b = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return stop_ || (outputs_[k].blocks.size() < kQueueBlocks && !free_.empty()); });
+      if (stop_) return false;
+      b = free_.back();
+      free_.pop_back();
+    }
+    b->size = 0;
+    while (st.ok() && b->size < kBlockSize && left > 0) {
+      size_t got = 0;
+      st = dec.Read(b->data.get() + b->size, kBlockSize - b->size, got);
+      if (st.ok() && got == 0) st = Status::Corrupt("LZMA2 segment shorter than its chunks say");
+      b->size += got;
+      left -= got;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (b->size) outputs_[k].blocks.push_back(b);
+      else free_.push_back(b);
+    }
+    changed_.notify_all();
+  }
+  return true;
 }
 
 void CLzma2ParallelSource::Worker() {
@@ -87,41 +148,17 @@ void CLzma2ParallelSource::Worker() {
       if (stop_ || nextSegment_ >= segments_.size()) return;
       k = nextSegment_++;
     }
-    const CLzma2Segment& seg = segments_[k];
-    CPackSource pack(file_, seg.packOffset, seg.packSize, maxPiece_);
-    CLzma2Source dec(pack, dictSize_, seg.unpackSize, true);
-    Status st = dec.Init();
-    uint64_t left = seg.unpackSize;
-    while (st.ok()) {
-      Block* b = nullptr;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return stop_ || (outputs_[k].blocks.size() < kQueueBlocks && !free_.empty()); });
-        if (stop_) return;
-        b = free_.back();
-        free_.pop_back();
-      }
-      b->size = 0;
-      while (st.ok() && b->size < kBlockSize && left > 0) {
-        size_t got = 0;
-        st = dec.Read(b->data.get() + b->size, kBlockSize - b->size, got);
-        if (st.ok() && got == 0) st = Status::Corrupt("LZMA2 segment shorter than its chunks say");
-        b->size += got;
-        left -= got;
-      }
-      bool finished = !st.ok() || left == 0;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (b->size) outputs_[k].blocks.push_back(b);
-        else free_.push_back(b);
-        if (finished) {
-          outputs_[k].done = true;
-          outputs_[k].status = st;
-        }
-      }
-      changed_.notify_all();
-      if (finished) break;
+    // Every way out of a segment ends it, so that the reader never waits for it in vain.
+    Status st;
+    try {
+      if (!DecodeSegment(k, st)) return;
+    } catch (const std::bad_alloc&) {
+      st = Status::MemoryLimit("out of memory while decoding an LZMA2 segment");
+    } catch (...) {
+      st = Status::Internal("unexpected failure while decoding an LZMA2 segment");
     }
+    EndSegment(k, st);
+    if (!st.ok()) return;
   }
 }
 

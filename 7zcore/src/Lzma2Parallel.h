@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ByteSource.h"
+#include "StopSignal.h"
 
 namespace vx7z {
 
@@ -38,9 +39,12 @@ class CLzma2ParallelSource : public IByteSource {
     return threads * (window + (kQueueBlocks + 1) * kBlockSize) + kBlockSize;
   }
 
+  // stop, when given, is asked between blocks: a stopped source ends its threads and fails.
   CLzma2ParallelSource(IInFile& file, std::vector<CLzma2Segment> segments, uint64_t dictSize, unsigned threads,
-                       size_t maxPiece);
+                       size_t maxPiece, CStopSignal* stop);
   ~CLzma2ParallelSource() override;
+  // Allocates the blocks and starts the threads; a failure of either is returned, not thrown.
+  Status Start();
   Status Read(uint8_t* buffer, size_t capacity, size_t& got) override;
 
  private:
@@ -54,12 +58,17 @@ class CLzma2ParallelSource : public IByteSource {
     Status status;
   };
   void Worker();
+  // Decodes segment k into its queue; false when the source is stopping.
+  bool DecodeSegment(size_t k, Status& st);
+  // Ends segment k with a result; the reader reports a failure when it gets there.
+  void EndSegment(size_t k, const Status& st);
 
   IInFile& file_;
   std::vector<CLzma2Segment> segments_;
   uint64_t dictSize_;
   size_t maxPiece_;
   unsigned threads_;
+  CStopSignal* stopSignal_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::unique_ptr<Block>> pool_;

@@ -2,15 +2,26 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <system_error>
 
 namespace vx7z {
 
-CPrefetchSource::CPrefetchSource(IByteSource& inner) : inner_(inner) {
-  for (size_t i = 0; i < kBlocks; ++i) {
-    blocks_.emplace_back(new Block);
-    free_.push_back(blocks_.back().get());
+CPrefetchSource::CPrefetchSource(IByteSource& inner, CStopSignal* stop) : inner_(inner), stopSignal_(stop) {}
+
+Status CPrefetchSource::Start() {
+  try {
+    for (size_t i = 0; i < kBlocks; ++i) {
+      blocks_.emplace_back(new Block);
+      free_.push_back(blocks_.back().get());
+    }
+    thread_ = std::thread(&CPrefetchSource::Producer, this);
+  } catch (const std::bad_alloc&) {
+    return Status::MemoryLimit("cannot allocate the prefetch blocks");
+  } catch (const std::system_error&) {
+    return Status::Internal("cannot start a decoding thread");
   }
-  thread_ = std::thread(&CPrefetchSource::Producer, this);
+  return Status::Ok();
 }
 
 CPrefetchSource::~CPrefetchSource() {
@@ -19,10 +30,29 @@ CPrefetchSource::~CPrefetchSource() {
     stop_ = true;
   }
   changed_.notify_all();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 void CPrefetchSource::Producer() {
+  // Every way out ends the stream, so that the reader never waits in vain.
+  Status failure;
+  try {
+    Produce();
+    return;
+  } catch (const std::bad_alloc&) {
+    failure = Status::MemoryLimit("out of memory while decoding");
+  } catch (...) {
+    failure = Status::Internal("unexpected failure while decoding");
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    error_ = failure;
+    ended_ = true;
+  }
+  changed_.notify_all();
+}
+
+void CPrefetchSource::Produce() {
   for (;;) {
     Block* b = nullptr;
     {
@@ -34,8 +64,9 @@ void CPrefetchSource::Producer() {
     }
     b->size = 0;
     Status st;
-    bool end = false;
-    while (b->size < kBlockSize) {
+    if (stopSignal_ && stopSignal_->Requested()) st = Status::Cancelled();
+    bool end = !st.ok();
+    while (!end && b->size < kBlockSize) {
       size_t got = 0;
       st = inner_.Read(b->data.get() + b->size, kBlockSize - b->size, got);
       if (!st.ok() || got == 0) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ByteSource.h"
+#include "StopSignal.h"
 
 namespace vx7z {
 
@@ -19,8 +20,11 @@ class CPrefetchSource : public IByteSource {
   static constexpr size_t kBlockSize = 1 << 20;
   static constexpr size_t kBlocks = 3;
 
-  explicit CPrefetchSource(IByteSource& inner);
+  // stop, when given, is asked between blocks: a stopped producer ends with "cancelled".
+  CPrefetchSource(IByteSource& inner, CStopSignal* stop);
   ~CPrefetchSource() override;
+  // Allocates the blocks and starts the thread; a failure of either is returned, not thrown.
+  Status Start();
   Status Read(uint8_t* buffer, size_t capacity, size_t& got) override;
 
  private:
@@ -29,8 +33,10 @@ class CPrefetchSource : public IByteSource {
     size_t size = 0;
   };
   void Producer();
+  void Produce();
 
   IByteSource& inner_;
+  CStopSignal* stopSignal_;
   std::vector<std::unique_ptr<Block>> blocks_;
   std::mutex mutex_;
   std::condition_variable changed_;

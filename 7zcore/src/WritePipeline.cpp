@@ -1,22 +1,34 @@
 #include "WritePipeline.h"
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 
 #include "Crc32.h"
 
 namespace vx7z {
 
-CWritePipeline::CWritePipeline(CProgress& progress, bool threaded) : progress_(progress), threaded_(threaded) {
-  size_t count = threaded ? kBlocks : 1;
-  for (size_t i = 0; i < count; ++i) {
-    blocks_.emplace_back(new Block);
-    free_.push_back(blocks_.back().get());
+CWritePipeline::CWritePipeline(CProgress& progress, bool threaded, CStopSignal& stop)
+    : progress_(progress), threaded_(threaded), stopSignal_(stop) {}
+
+Status CWritePipeline::Start() {
+  try {
+    size_t count = threaded_ ? kBlocks : 1;
+    for (size_t i = 0; i < count; ++i) {
+      blocks_.emplace_back(new Block);
+      free_.push_back(blocks_.back().get());
+    }
+    if (threaded_) writer_ = std::thread(&CWritePipeline::WriterLoop, this);
+  } catch (const std::bad_alloc&) {
+    return Status::MemoryLimit("cannot allocate the write blocks");
+  } catch (const std::system_error&) {
+    return Status::Internal("cannot start the writer thread");
   }
-  if (threaded_) writer_ = std::thread(&CWritePipeline::WriterLoop, this);
+  return Status::Ok();
 }
 
 CWritePipeline::~CWritePipeline() {
-  if (threaded_) {
+  if (writer_.joinable()) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;
@@ -56,7 +68,7 @@ void CWritePipeline::Submit() {
   Block* b = current_;
   current_ = nullptr;
   if (!threaded_) {
-    Process(*b);
+    ProcessSafely(*b);
     free_.push_back(b);
     return;
   }
@@ -77,7 +89,19 @@ Status CWritePipeline::Drain() {
   return error_;
 }
 
+void CWritePipeline::Fail(const Status& st) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failed_) return;
+    failed_ = true;
+    error_ = st;
+  }
+  changed_.notify_all();
+}
+
 void CWritePipeline::Process(Block& b) {
+  // Asked once per block: a megabyte of writing at most between two questions.
+  if (!b.pieces.empty() && stopSignal_.Requested()) Fail(Status::Cancelled());
   for (Piece& p : b.pieces) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -90,25 +114,32 @@ void CWritePipeline::Process(Block& b) {
     for (size_t off = 0; off < p.size && st.ok(); off += kProgressSlice) {
       size_t n = std::min(kProgressSlice, p.size - off);
       job.crc = Crc32Update(job.crc, data + off, n);
-      if (job.out) st = job.out->Write(data + off, n);
+      if (job.out) st = job.out->Write(data + off, n).WithPath(job.path);
       if (st.ok()) progress_.Add(n);
     }
-    if (p.last || !st.ok()) {
-      if (job.out) {
-        Status fin = job.out->Finish(st.ok() && !job.aborted ? job.meta : CItemMeta());
-        if (st.ok()) st = fin;
-        job.out.reset();
-      }
-      if (st.ok() && !job.aborted && job.crcDefined && job.crc != job.expectedCrc)
-        st = Status::Corrupt("CRC mismatch in \"" + job.name + "\"");
+    if (st.ok() && p.last && !job.aborted) {
+      if (job.crcDefined && job.crc != job.expectedCrc)
+        st = Status::Corrupt("CRC mismatch in \"" + job.name + "\"").WithPath(job.path);
+      else if (job.out)
+        st = job.out->Finish(job.meta);  // times and attributes only once the data is known good
+      job.out.reset();
     }
+    if (!st.ok() || (p.last && job.aborted)) job.out.reset();  // removed: never left looking complete
     if (!st.ok()) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!failed_) {
-        failed_ = true;
-        error_ = st;
-      }
+      Fail(st);
+      break;
     }
+  }
+  b.pieces.clear();
+}
+
+void CWritePipeline::ProcessSafely(Block& b) {
+  try {
+    Process(b);
+  } catch (const std::bad_alloc&) {
+    Fail(Status::MemoryLimit("out of memory while writing"));
+  } catch (...) {
+    Fail(Status::Internal("unexpected failure while writing"));
   }
   b.pieces.clear();
 }
@@ -124,7 +155,7 @@ void CWritePipeline::WriterLoop() {
       full_.pop_front();
       busy_ = true;
     }
-    Process(*b);
+    ProcessSafely(*b);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       busy_ = false;

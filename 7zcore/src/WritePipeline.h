@@ -14,14 +14,17 @@
 #include "FileSystem.h"
 #include "Progress.h"
 #include "Status.h"
+#include "StopSignal.h"
 
 namespace vx7z {
 
-// One file on its way to the disk; shared by the pieces of its data.
+// One file on its way to the disk; shared by the pieces of its data. A file whose CRC fails,
+// or that is not written to its end, is removed (its IOutFile is dropped unfinished).
 struct CFileJob {
   std::unique_ptr<IOutFile> out;  // null when only testing or skipping the entry
   CItemMeta meta;
   std::string name;
+  std::string path;  // where it is written (its name when only testing), for reports
   bool crcDefined = false;
   uint32_t expectedCrc = 0;
   uint32_t crc = 0;  // running CRC, kept by the writer
@@ -34,9 +37,12 @@ class CWritePipeline {
   static constexpr size_t kBlocks = 4;
   static constexpr size_t kProgressSlice = 1 << 18;  // largest step between progress updates
 
-  // threaded == false runs the writer's work inline (fuzzing, single-core use).
-  CWritePipeline(CProgress& progress, bool threaded);
+  // threaded == false runs the writer's work inline (fuzzing, single-core use). The writer
+  // asks `stop` between pieces of work and fails with "cancelled" once it is set.
+  CWritePipeline(CProgress& progress, bool threaded, CStopSignal& stop);
   ~CWritePipeline();
+  // Allocates the blocks and starts the writer thread; a failure is returned, not thrown.
+  Status Start();
 
   // Space for decoded bytes of `job`; at most `want` bytes, at least one. Null after a failure.
   uint8_t* Reserve(size_t want, size_t& room);
@@ -60,10 +66,14 @@ class CWritePipeline {
   };
   void Submit();
   void Process(Block& b);
+  // Process, with anything thrown turned into the writer's failure.
+  void ProcessSafely(Block& b);
+  void Fail(const Status& st);
   void WriterLoop();
 
   CProgress& progress_;
   bool threaded_;
+  CStopSignal& stopSignal_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Block*> free_;     // blocks the decoder may fill

@@ -27,8 +27,8 @@ Result ResultFromName(const std::string& s) {
   if (s == "ok") return Result::ok;
   if (s == "corrupt") return Result::corrupt;
   if (s == "unsupported") return Result::unsupported;
+  if (s == "encrypted") return Result::encrypted;
   if (s == "memoryLimit") return Result::memoryLimit;
-  if (s == "ioError") return Result::ioError;
   return Result::badArgument;
 }
 
@@ -50,7 +50,8 @@ vx7z::Status TestMemory(const std::string& bytes, size_t maxPiece = SIZE_MAX, bo
 
 std::string Fixture(const std::string& name) { return gFixtures + "/" + name; }
 
-// Each manifest row: the result kind, the tree, and nothing written outside the destination.
+// Each manifest row: the result kind, the tree (exactly, after a failure too: nothing damaged or
+// unwritten is left), and nothing written outside the destination.
 TEST(Archives, EveryFixtureGivesItsResultAndTree) {
   auto rows = ReadManifest();
   ASSERT_GT(rows.size(), 40u) << "fixtures missing in " << gFixtures;
@@ -63,12 +64,8 @@ TEST(Archives, EveryFixtureGivesItsResultAndTree) {
     vx7z::Status st = Extract(Fixture(row.archive), (sandbox / "dest").u8string());
     EXPECT_EQ(ResultName(st.result()), std::string(ResultName(ResultFromName(row.expected)))) << st.Describe();
     EXPECT_EQ(st.ok(), st.reason().empty());
-    if (row.tree != "-") {
-      if (row.expected == "ok")
-        ExpectSameTree(U8(Fixture(row.tree)), sandbox / "dest", row.tree.compare(0, 4, "ref/") == 0, row.pre);
-      else
-        ExpectContains(U8(Fixture(row.tree)), sandbox / "dest");
-    }
+    if (row.tree != "-")
+      ExpectSameTree(U8(Fixture(row.tree)), sandbox / "dest", row.expected == "ok" && row.tree.compare(0, 4, "ref/") == 0, row.pre);
     size_t entries = 0;
     for (auto& e : fs::directory_iterator(sandbox)) {
       ++entries;
@@ -316,7 +313,7 @@ class CFailingFs : public vx7z::IFileSystem {
    public:
     explicit File(CFailingFs& fs) : fs_(fs) {}
     vx7z::Status Write(const uint8_t*, size_t n) override {
-      if (n > fs_.budget_) return vx7z::Status::Io("disk full");
+      if (n > fs_.budget_) return vx7z::Status(Result::diskFull, "disk full");
       fs_.budget_ -= n;
       return vx7z::Status::Ok();
     }
@@ -330,13 +327,14 @@ class CFailingFs : public vx7z::IFileSystem {
     return vx7z::Status::Ok();
   }
   vx7z::Status SetDirectoryMeta(const std::string&, const vx7z::CItemMeta&) override { return vx7z::Status::Ok(); }
+  std::string FullPath(const std::string& rel) const override { return "/failing/" + rel; }
   std::vector<std::string> created;
 
  private:
   uint64_t budget_;
 };
 
-TEST(Writer, ShortWriteIsAnIoError) {
+TEST(Writer, ShortWriteFailsWithTheFilesPath) {
   std::unique_ptr<vx7z::IInFile> file;
   ASSERT_TRUE(vx7z::OpenArchiveFile(Fixture("good-mx5.7z"), file).ok());
   CFailingFs fs(300000);
@@ -344,27 +342,35 @@ TEST(Writer, ShortWriteIsAnIoError) {
   vx7z::CExtractOptions options;
   options.onProgress = log.Fn();
   vx7z::Status st = vx7z::ExtractArchive(*file, &fs, options);
-  EXPECT_EQ(st.result(), Result::ioError) << st.Describe();
-  EXPECT_FALSE(fs.created.empty());
+  EXPECT_EQ(st.result(), Result::diskFull) << st.Describe();
+  ASSERT_FALSE(fs.created.empty());
+  EXPECT_EQ(st.path().compare(0, 9, "/failing/"), 0) << st.path();
   for (auto& c : log.calls) EXPECT_LT(c.first, c.second);
 }
 
-TEST(Writer, UnwritableDestinationIsAnIoError) {
+TEST(Writer, DestinationTakenByFilesFails) {
   fs::path base = U8(gScratch + "/unwritable");
   RemoveTree(base);
   fs::create_directories(base);
   std::ofstream(base / "plainfile") << "x";
   // The destination itself is a file.
-  EXPECT_EQ(Extract(Fixture("good-mx1.7z"), (base / "plainfile").u8string()).result(), Result::ioError);
+  vx7z::Status st = Extract(Fixture("good-mx1.7z"), (base / "plainfile").u8string());
+  EXPECT_EQ(st.result(), Result::writeFailed) << st.Describe();
+  EXPECT_NE(st.path().find("plainfile"), std::string::npos) << st.path();
   // A folder the archive needs is taken by a file.
   fs::create_directories(base / "dest");
   std::ofstream(base / "dest" / "nested") << "in the way";
-  EXPECT_EQ(Extract(Fixture("good-mx1.7z"), (base / "dest").u8string()).result(), Result::ioError);
+  st = Extract(Fixture("good-mx1.7z"), (base / "dest").u8string());
+  EXPECT_EQ(st.result(), Result::writeFailed) << st.Describe();
+  EXPECT_NE(st.path().find("nested"), std::string::npos) << st.path();
+  EXPECT_EQ(ReadFile(base / "dest" / "nested"), "in the way");
   RemoveTree(base);
 }
 
-TEST(Writer, MissingArchiveIsAnIoError) {
-  EXPECT_EQ(Extract(Fixture("no-such-archive.7z"), "").result(), Result::ioError);
+TEST(Writer, MissingArchiveIsUnreadable) {
+  vx7z::Status st = Extract(Fixture("no-such-archive.7z"), "");
+  EXPECT_EQ(st.result(), Result::archiveUnreadable);
+  EXPECT_NE(st.path().find("no-such-archive.7z"), std::string::npos) << st.path();
 }
 
 TEST(Attributes, ReadOnlyAndHiddenAreApplied) {

@@ -92,19 +92,6 @@ inline void ExpectSameTree(const fs::path& expected, const fs::path& actual, boo
     if (!want.count(name)) ADD_FAILURE() << "unexpected " << name;
 }
 
-// Every file of `expected` is in `actual` with the same bytes (a failed run keeps what it wrote).
-inline void ExpectContains(const fs::path& expected, const fs::path& actual) {
-  auto want = Snapshot(expected), got = Snapshot(actual);
-  for (const auto& [name, n] : want) {
-    auto it = got.find(name);
-    if (it == got.end()) {
-      ADD_FAILURE() << "missing " << name;
-      continue;
-    }
-    EXPECT_TRUE(n.data == it->second.data) << "content differs: " << name;
-  }
-}
-
 // Removes a folder even when it holds read-only entries.
 inline void RemoveTree(const fs::path& p) {
   std::error_code ec;

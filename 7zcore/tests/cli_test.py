@@ -51,10 +51,11 @@ rc, out = run("l", host(os.path.join(fixtures, "good-mx9.7z")))
 check(rc == 0 and "BCJ2" in out and "numbers.txt" in out and "中文目录" in out, f"l output: {out}")
 
 for archive, words in [("unsupported-deflate.7z", ["unsupported", "Deflate"]),
-                       ("unsupported-aes.7z", ["unsupported", "AES"]),
+                       ("encrypted-aes.7z", ["encrypted", "AES"]),
+                       ("encrypted-aes-header.7z", ["encrypted", "AES"]),
                        ("bad-crc-data.7z", ["corrupt", "CRC"]),
                        ("bad-lzma2-control.7z", ["corrupt", "control"]),
-                       ("no-such.7z", ["I/O"])]:
+                       ("no-such.7z", ["archive unreadable", "no-such.7z"])]:
     rc, out = run("t", host(os.path.join(fixtures, archive)))
     check(rc != 0 and all(w in out for w in words), f"t {archive}: exit {rc}, {out!r}")
 

@@ -1,14 +1,22 @@
 #!/usr/bin/env python3
-"""Builds the 7z fixtures for the tests into OUT:
+"""Builds the 7z fixtures for the tests into OUT (make_fixtures.py OUT [CACHE]):
 
   good-*.7z         archives the real 7zz makes now from small trees, with the tree that
                     `7zz x` extracts from each as the reference (ref/<name>)
   good-crafted-*    archives written by sevenzip.py, with the tree they must give
   bad-*, unsupported-*, limit-*   hostile archives and the result they must give
 
+  limit-*, hostile-*   archives that cost memory or threads beyond their size (hostile.tsv)
+  big-payload.7z    a few hundred MB as 7zz packs an installer payload on a many-core machine,
+                    kept in CACHE (default OUT/../fixture-cache) since packing it takes a while
+
 manifest.tsv lists: archive, expected result, expected tree (or -), a file to create in the
-destination first (or -), and what the case is about.
+destination first (or -), and what the case is about. After a failure the destination must hold
+exactly the expected tree: a damaged or unwritten file is never left behind.
+hostile.tsv lists: archive, expected result, memory budget in MiB for the run, address-space
+limit in MiB for the run (or -), and what the case is about.
 """
+import fcntl
 import os
 import shutil
 import stat
@@ -20,12 +28,18 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sevenzip as sz  # noqa: E402
 
 OUT = os.path.abspath(sys.argv[1])
+CACHE = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else os.path.join(OUT, "..", "fixture-cache"))
 WINE_PE = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows"
 rows = []
+hostile_rows = []
 
 
 def row(archive, expected, tree="-", pre="-", what=""):
     rows.append("\t".join([archive, expected, tree, pre, what]))
+
+
+def hostile_row(archive, expected, budget_mib, address_space_mib, what):
+    hostile_rows.append("\t".join([archive, expected, str(budget_mib), str(address_space_mib or "-"), what]))
 
 
 def filetime(seconds, hundreds=0):
@@ -112,10 +126,15 @@ def good_7zz():
     make_7zz("good-delta4", mixed, ["-m0=Delta:4", "-m1=LZMA2"])
     make_7zz("good-delta256", mixed, ["-m0=Delta:256", "-m1=LZMA"])
     make_7zz("good-copy", mixed, ["-m0=Copy"])
+    # A small tree for the tests that plant links in the destination.
+    links = os.path.join(OUT, "src", "links")
+    write_tree(links, {"top.txt": b"top from the archive\n", "sub/one.txt": b"one from the archive\n",
+                       "sub/deeper/two.txt": b"two from the archive\n"})
+    make_7zz("good-links-target", links, [])
     for method in ["Deflate", "BZip2", "PPMd"]:
         make_7zz("unsupported-" + method.lower(), mixed, ["-m0=" + method], expected="unsupported")
-    make_7zz("unsupported-aes", mixed, ["-pSecret"], expected="unsupported")
-    make_7zz("unsupported-aes-header", mixed, ["-pSecret", "-mhe=on"], expected="unsupported")
+    make_7zz("encrypted-aes", mixed, ["-pSecret"], expected="encrypted")
+    make_7zz("encrypted-aes-header", mixed, ["-pSecret", "-mhe=on"], expected="encrypted")
 
 
 def crafted_expect(name, entries):
@@ -257,8 +276,13 @@ def hostile():
     bad_data = bytearray(good)
     bad_data[40] ^= 0xFF
     save("bad-crc-data.7z", bytes(bad_data))
-    expect_first = [sz.Entry("f1.txt", bytes(bad_data[32:32 + len(files[0].data)]))]
-    row("bad-crc-data.7z", "corrupt", crafted_expect("crc-data", expect_first), what="file CRC mismatch, file stays")
+    row("bad-crc-data.7z", "corrupt", crafted_expect("crc-data", []),
+        what="file CRC mismatch: the damaged file and the unwritten one after it are removed")
+    # The second file is damaged: the first stays whole, with its time.
+    bad_second = bytearray(good)
+    bad_second[32 + len(files[0].data) + 3] ^= 0xFF
+    save("bad-crc-second.7z", bytes(bad_second))
+    row("bad-crc-second.7z", "corrupt", crafted_expect("crc-second", files[:1]), what="second file damaged, first stays")
     save("bad-truncated.7z", good[: len(good) // 2])
     row("bad-truncated.7z", "corrupt", what="archive cut in half")
 
@@ -339,6 +363,98 @@ def hostile():
     row("unsupported-deflate-crafted.7z", "unsupported", what="Deflate coder")
 
 
+def encoded_header_archive(packed, header):
+    """The header LZMA2-compressed after the packed data, as 7zz writes it by default."""
+    body = sz.raw_lzma2(header, dict_size=1 << 20, preset=1)
+    folder = sz.Folder([sz.Coder(sz.LZMA2, bytes([sz.lzma2_prop(1 << 20)]))], [len(header)], crc=sz.crc(header))
+    return sz.container(packed + body, b"\x17" + sz.streams_info([len(body)], [folder], pack_pos=len(packed)))
+
+
+def zero_lzma2_segment(mib):
+    """An LZMA2 segment of `mib` MiB of zeros: one 1 MiB chunk that resets the dictionary,
+    then the same chunk again with only a state reset (lc = lp = pb = 0, so its bytes do not
+    depend on what came before)."""
+    raw = sz.raw_lzma2(bytes(1 << 20), dict_size=1 << 16, preset=6, lc=0, lp=0, pb=0)
+    assert raw[0] & 0xE0 == 0xE0 and raw[-1] == 0, raw[:6].hex()
+    chunk = raw[:-1]
+    assert len(chunk) == 6 + (chunk[3] << 8 | chunk[4]) + 1, "one chunk expected"
+    again = bytes([0xC0 | (chunk[0] & 0x1F)]) + chunk[1:]
+    return chunk + again * (mib - 1)
+
+
+def hostile_memory():
+    """Small archives whose headers declare millions of things, and one whose decoding threads
+    cannot get their windows. Each must end with a clean code within the memory budget."""
+    # Millions of folders, each with a pack stream: about 5 header bytes per folder.
+    n = 12_000_000
+    header = (b"\x01\x04\x06" + sz.num(0) + sz.num(n) + b"\x09" + bytes(n) + b"\x00" +
+              b"\x07\x0b" + sz.num(n) + b"\x00" + b"\x01\x01\x00" * n + b"\x0c" + bytes(n) + b"\x00" +
+              b"\x00\x00")
+    save("limit-header-folders.7z", encoded_header_archive(b"", header))
+    hostile_row("limit-header-folders.7z", "memoryLimit", 256, None, f"{n} folders in a compressed header")
+    # Millions of pack streams of size 0: one header byte each.
+    n = 60_000_000
+    save("limit-header-packs.7z", encoded_header_archive(b"", b"\x01\x04\x06" + sz.num(0) + sz.num(n) + b"\x09" +
+                                                        bytes(n) + b"\x00\x00\x00"))
+    hostile_row("limit-header-packs.7z", "memoryLimit", 256, None, f"{n} pack streams in a compressed header")
+    # One folder split into millions of substreams of size 0.
+    n = 60_000_000
+    data = b"0123456789"
+    copy = sz.Folder([sz.Coder(sz.COPY)], [len(data)])
+    header = (b"\x01\x04\x06" + sz.num(0) + sz.num(1) + b"\x09" + sz.num(len(data)) + b"\x00" +
+              b"\x07\x0b\x01\x00" + copy.encode() + b"\x0c" + sz.num(len(data)) + b"\x00" +
+              b"\x08\x0d" + sz.num(n) + b"\x09" + bytes(n - 1) + b"\x00" + b"\x00\x00")
+    save("limit-header-substreams.7z", encoded_header_archive(data, header))
+    hostile_row("limit-header-substreams.7z", "memoryLimit", 256, None, f"{n} substreams in a compressed header")
+    # Millions of empty entries without names: two header bytes and a few bits each.
+    n = 20_000_000
+    flags = b"\xff" * (n // 8)
+    files = (sz.num(n) + sz.prop(0x0E, flags) + sz.prop(0x0F, flags) +
+             sz.prop(0x11, b"\x00" + bytes(2 * n)) + b"\x00")
+    save("limit-entries-empty.7z", encoded_header_archive(b"", b"\x01\x05" + files + b"\x00"))
+    hostile_row("limit-entries-empty.7z", "memoryLimit", 256, None, f"{n} empty entries in a compressed header")
+    # Two 1 GiB LZMA2 segments of zeros with a 1 GiB dictionary, decoded in parallel under an
+    # address space that holds neither window: the threads' failures must reach the reader.
+    segment = zero_lzma2_segment(1024)
+    stream = segment * 2 + b"\x00"
+    folder = sz.Folder([sz.Coder(sz.LZMA2, bytes([36]))], [2 << 30])
+    header = b"\x01\x04" + sz.streams_info([len(stream)], [folder]) + b"\x05" + \
+        sz.files_info([sz.Entry("zeros.bin", b"\x00")]) + b"\x00"
+    save("hostile-lzma2-windows.7z", sz.container(stream, header))
+    hostile_row("hostile-lzma2-windows.7z", "memoryLimit", 3072, 1024,
+                "two LZMA2 segments whose 1 GiB windows do not fit the address space")
+
+
+def big_payload():
+    """About 300 MB of real executables and text, packed by 7zz into several folders (BCJ and
+    LZMA2, and LZMA2 alone) whose LZMA2 streams are split into blocks, so that extracting it
+    uses every kind of thread: the cancellation tests stop it midway."""
+    name = "big-payload-1.7z"  # the number changes whenever the recipe below does
+    cached = os.path.join(CACHE, name)
+    os.makedirs(CACHE, exist_ok=True)
+    with open(os.path.join(CACHE, "lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not os.path.exists(cached):
+            tree = os.path.join(CACHE, "payload-tree")
+            shutil.rmtree(tree, ignore_errors=True)
+            os.makedirs(os.path.join(tree, "bin"))
+            total = 0
+            for n in sorted(os.listdir(WINE_PE)):
+                src = os.path.join(WINE_PE, n)
+                if total > 280 << 20 or not os.path.isfile(src):
+                    continue
+                shutil.copyfile(src, os.path.join(tree, "bin", n))
+                total += os.path.getsize(src)
+            write_tree(tree, {"data/numbers.txt": "".join(f"{i} {i * i}\n" for i in range(1_500_000)).encode()})
+            run(["7zz", "a", "-t7z", "-bd", "-y", "-mx1", "-mmt=2", cached + ".part", "."], cwd=tree)
+            os.rename(cached + ".part", cached)
+            shutil.rmtree(tree)
+    try:
+        os.link(cached, os.path.join(OUT, "big-payload.7z"))
+    except OSError:
+        shutil.copyfile(cached, os.path.join(OUT, "big-payload.7z"))
+
+
 def main():
     if os.path.exists(OUT):
         for dirpath, dirnames, filenames in os.walk(OUT):
@@ -351,8 +467,12 @@ def main():
     good_7zz()
     good_crafted()
     hostile()
+    hostile_memory()
+    big_payload()
     with open(os.path.join(OUT, "manifest.tsv"), "w", encoding="utf-8") as f:
         f.write("\n".join(rows) + "\n")
+    with open(os.path.join(OUT, "hostile.tsv"), "w", encoding="utf-8") as f:
+        f.write("\n".join(hostile_rows) + "\n")
     print(f"{len(rows)} fixtures in {OUT}")
 
 

@@ -51,9 +51,9 @@ def lzma2_prop(dict_size):
     return 40
 
 
-def raw_lzma2(data, dict_size=1 << 16, preset=6):
+def raw_lzma2(data, dict_size=1 << 16, preset=6, **props):
     return lzma.compress(data, format=lzma.FORMAT_RAW,
-                         filters=[{"id": lzma.FILTER_LZMA2, "preset": preset, "dict_size": dict_size}])
+                         filters=[{"id": lzma.FILTER_LZMA2, "preset": preset, "dict_size": dict_size, **props}])
 
 
 def raw_lzma(data, dict_size=1 << 16, lc=3, lp=0, pb=2):

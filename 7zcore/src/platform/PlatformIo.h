@@ -11,7 +11,8 @@
 namespace vx7z {
 
 Status OpenArchiveFile(const std::string& path, std::unique_ptr<IInFile>& file);
-// The destination folder itself is created when missing.
-Status OpenDestination(const std::string& dir, std::unique_ptr<IFileSystem>& fs);
+// The destination folder itself is created with its missing parents, each reported to
+// onCreated (which may be empty), as is everything the file system creates later.
+Status OpenDestination(const std::string& dir, std::unique_ptr<IFileSystem>& fs, CreatedFn onCreated = {});
 
 }  // namespace vx7z

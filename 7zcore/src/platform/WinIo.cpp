@@ -1,24 +1,90 @@
-// Windows layer: wide-character file API for the archive and the destination, FILETIME
-// and attributes applied after the data, reparse points in the destination not followed.
+// Windows layer: wide-character file API for the archive and the destination. Nothing in the
+// destination is taken on trust: every folder the extraction creates or passes through, and
+// every file before it is truncated or written, is checked through its own handle to be a
+// plain folder or file whose final path lies where it should, inside the destination. So a
+// junction or link planted there, or swapped in for a folder during the extraction, never
+// redirects a write. A file with other names (hard links) or a link is replaced by a new file,
+// never written through. Times and attributes are set through the handle once the data is
+// known good; a file that is not finished is deleted through its handle.
 #include <windows.h>
 
+#include <mutex>
 #include <string>
+#include <unordered_set>
 
+#include "../Utf16.h"
 #include "PlatformIo.h"
 #include "WinPaths.h"
 
 namespace vx7z {
 namespace {
 
-Status LastError(const std::string& what, const std::wstring& path) {
-  DWORD err = GetLastError();
-  return Status::Io(what + " \"" + WideToUtf8(path) + "\": error " + std::to_string(err));
+constexpr DWORD kErrorDiskQuotaExceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED, not in every SDK's headers
+
+Result ResultOfError(DWORD err) {
+  switch (err) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_PRIVILEGE_NOT_HELD:
+    case ERROR_NETWORK_ACCESS_DENIED:
+      return Result::accessDenied;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+      return Result::sharingViolation;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case kErrorDiskQuotaExceeded:
+      return Result::diskFull;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return Result::memoryLimit;
+    default:
+      return Result::writeFailed;
+  }
 }
+
+Status DestinationError(const std::string& what, const std::wstring& path, DWORD err) {
+  const std::string p = WideToUtf8(DisplayPathOf(path));
+  return Status(ResultOfError(err), what + " \"" + p + "\": error " + std::to_string(err)).WithPath(p).WithSystemError(err);
+}
+
+Status ArchiveError(const std::string& what, const std::wstring& path, DWORD err) {
+  const std::string p = WideToUtf8(DisplayPathOf(path));
+  return Status::Unreadable(what + " \"" + p + "\": error " + std::to_string(err)).WithPath(p).WithSystemError(err);
+}
+
+Status NotPlain(const std::wstring& path, const char* what) {
+  const std::string p = WideToUtf8(DisplayPathOf(path));
+  return Status::WriteFailed("\"" + p + "\" " + what).WithPath(p);
+}
+
+// A handle closed when it goes out of scope.
+class CHandle {
+ public:
+  explicit CHandle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+  ~CHandle() { reset(); }
+  CHandle(const CHandle&) = delete;
+  CHandle& operator=(const CHandle&) = delete;
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  HANDLE get() const { return h_; }
+  HANDLE release() {
+    HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    return h;
+  }
+  void reset(HANDLE h = INVALID_HANDLE_VALUE) {
+    if (valid()) CloseHandle(h_);
+    h_ = h;
+  }
+
+ private:
+  HANDLE h_;
+};
 
 class CWinInFile : public IInFile {
  public:
-  CWinInFile(HANDLE h, uint64_t size) : h_(h), size_(size) {}
-  ~CWinInFile() override { CloseHandle(h_); }
+  CWinInFile(HANDLE h, uint64_t size, std::wstring path) : h_(h), size_(size), path_(std::move(path)) {}
   uint64_t Size() const override { return size_; }
   Status ReadAt(uint64_t offset, void* buffer, size_t size) override {
     if (offset > size_ || size > size_ - offset) return Status::Corrupt("read past the end of the archive");
@@ -29,8 +95,8 @@ class CWinInFile : public IInFile {
       ov.Offset = DWORD(offset);
       ov.OffsetHigh = DWORD(offset >> 32);
       DWORD want = size > (1u << 30) ? (1u << 30) : DWORD(size), got = 0;
-      if (!ReadFile(h_, p, want, &got, &ov)) return Status::Io("reading the archive: error " + std::to_string(GetLastError()));
-      if (got == 0) return Status::Io("the archive became shorter while reading");
+      if (!ReadFile(h_.get(), p, want, &got, &ov)) return ArchiveError("reading the archive", path_, GetLastError());
+      if (got == 0) return ArchiveError("reading the archive", path_, ERROR_HANDLE_EOF);
       p += got;
       size -= got;
       offset += got;
@@ -39,16 +105,10 @@ class CWinInFile : public IInFile {
   }
 
  private:
-  HANDLE h_;
+  CHandle h_;
   uint64_t size_;
+  std::wstring path_;
 };
-
-FILETIME ToFileTime(uint64_t t) {
-  FILETIME ft;
-  ft.dwLowDateTime = DWORD(t);
-  ft.dwHighDateTime = DWORD(t >> 32);
-  return ft;
-}
 
 // The attribute bits we carry over; everything else (directory, reparse, compression) is not ours to set.
 DWORD SettableAttributes(const CItemMeta& m) {
@@ -56,133 +116,290 @@ DWORD SettableAttributes(const CItemMeta& m) {
   return m.attrib & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
 }
 
+// Time and attributes through the handle (zero fields are left as they are).
+bool ApplyMeta(HANDLE h, const CItemMeta& meta, bool dir) {
+  FILE_BASIC_INFO info = {};
+  if (meta.mtimeDefined) info.LastWriteTime.QuadPart = LONGLONG(meta.mtime);
+  DWORD attr = SettableAttributes(meta);
+  if (attr) info.FileAttributes = attr | (dir ? FILE_ATTRIBUTE_DIRECTORY : 0);
+  if (!info.LastWriteTime.QuadPart && !info.FileAttributes) return true;
+  return SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info) != 0;
+}
+
+bool DeleteByHandle(HANDLE h) {
+  FILE_DISPOSITION_INFO info = {TRUE};
+  return SetFileInformationByHandle(h, FileDispositionInfo, &info, sizeof info) != 0;
+}
+
+// Where the handle's file really is ("\\?\C:\..."), links and junctions resolved; empty when
+// the volume cannot tell.
+std::wstring FinalPathOf(HANDLE h) {
+  for (DWORD kind : {DWORD(FILE_NAME_NORMALIZED), DWORD(FILE_NAME_OPENED)}) {
+    std::wstring buf(MAX_PATH, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h, &buf[0], DWORD(buf.size()), kind | VOLUME_NAME_DOS);
+    if (n >= buf.size()) {
+      buf.assign(n + 1, L'\0');
+      n = GetFinalPathNameByHandleW(h, &buf[0], DWORD(buf.size()), kind | VOLUME_NAME_DOS);
+    }
+    if (n > 0 && n < buf.size()) {
+      buf.resize(n);
+      return buf;
+    }
+  }
+  return std::wstring();
+}
+
+std::wstring Join(const std::wstring& dir, const std::wstring& rel) {
+  if (rel.empty()) return dir;
+  return dir + (!dir.empty() && dir.back() == L'\\' ? L"" : L"\\") + rel;
+}
+
 class CWinOutFile : public IOutFile {
  public:
   CWinOutFile(HANDLE h, std::wstring path) : h_(h), path_(std::move(path)) {}
   ~CWinOutFile() override {
-    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    if (h_.valid()) DeleteByHandle(h_.get());
   }
   Status Write(const uint8_t* data, size_t size) override {
     while (size > 0) {
       DWORD want = size > (1u << 30) ? (1u << 30) : DWORD(size), done = 0;
-      if (!WriteFile(h_, data, want, &done, nullptr) || done == 0) return LastError("writing", path_);
+      if (!WriteFile(h_.get(), data, want, &done, nullptr)) return DestinationError("writing", path_, GetLastError());
+      if (done == 0) return DestinationError("writing", path_, ERROR_DISK_FULL);
       data += done;
       size -= done;
     }
     return Status::Ok();
   }
   Status Finish(const CItemMeta& meta) override {
-    Status st;
-    if (meta.mtimeDefined) {
-      FILETIME ft = ToFileTime(meta.mtime);
-      if (!SetFileTime(h_, nullptr, nullptr, &ft)) st = LastError("setting the time of", path_);
-    }
-    if (!CloseHandle(h_) && st.ok()) st = LastError("closing", path_);
-    h_ = INVALID_HANDLE_VALUE;
-    DWORD attr = SettableAttributes(meta);
-    if (attr && !SetFileAttributesW(path_.c_str(), attr) && st.ok()) st = LastError("setting attributes of", path_);
-    return st;
+    if (!ApplyMeta(h_.get(), meta, false)) return DestinationError("setting the time and attributes of", path_, GetLastError());
+    if (!CloseHandle(h_.release())) return DestinationError("closing", path_, GetLastError());
+    return Status::Ok();
   }
 
  private:
-  HANDLE h_;
+  CHandle h_;
   std::wstring path_;
 };
 
 class CWinFileSystem : public IFileSystem {
  public:
-  explicit CWinFileSystem(std::wstring root) : root_(std::move(root)) {}
+  CWinFileSystem(std::wstring root, HANDLE rootHandle, std::wstring rootFinal, CreatedFn onCreated)
+      : root_(std::move(root)), rootHandle_(rootHandle), rootFinal_(std::move(rootFinal)), onCreated_(std::move(onCreated)) {}
 
   Status CreateDirectories(const std::string& rel) override {
-    std::wstring path = root_;
-    std::wstring wrel = Utf8ToWide(rel);
     size_t start = 0;
-    while (start < wrel.size()) {
-      size_t end = wrel.find(L'/', start);
-      if (end == std::wstring::npos) end = wrel.size();
-      path += L'\\';
-      path.append(wrel, start, end - start);
+    while (start < rel.size()) {
+      size_t end = rel.find('/', start);
+      if (end == std::string::npos) end = rel.size();
+      const std::string part = rel.substr(0, end);
       start = end + 1;
-      if (CreateDirectoryW(path.c_str(), nullptr)) continue;
-      DWORD err = GetLastError();
-      DWORD attr = GetFileAttributesW(path.c_str());
-      if (err != ERROR_ALREADY_EXISTS && attr == INVALID_FILE_ATTRIBUTES) return LastError("creating the folder", path);
-      if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY) || (attr & FILE_ATTRIBUTE_REPARSE_POINT))
-        return Status::Io("\"" + WideToUtf8(path) + "\" exists and is not a plain folder");
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (verified_.count(part)) continue;
+      }
+      VX7Z_TRY(MakeFolder(WideRel(part)));
+      std::lock_guard<std::mutex> lock(mutex_);
+      verified_.insert(part);
     }
     return Status::Ok();
   }
 
   Status CreateOutFile(const std::string& rel, std::unique_ptr<IOutFile>& file) override {
-    std::wstring path = root_ + L'\\' + Utf8ToWide(rel);
-    for (wchar_t& c : path)
-      if (c == L'/') c = L'\\';
-    DWORD attr = GetFileAttributesW(path.c_str());
-    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      // A link left in the destination: remove the link itself, never write through it.
-      if (!DeleteFileW(path.c_str())) return LastError("replacing the link", path);
-    } else if (attr != INVALID_FILE_ATTRIBUTES && (attr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) {
-      SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);  // CREATE_ALWAYS refuses these
+    const std::wstring wrel = WideRel(rel), path = Join(root_, wrel);
+    CHandle h(CreateFileW(path.c_str(), kWriteAccess, 0, nullptr, CREATE_NEW, kWriteFlags, nullptr));
+    if (h.valid()) {
+      if (!InPlace(h.get(), wrel)) {
+        DeleteByHandle(h.get());
+        return NotPlain(path, "leads outside the destination");
+      }
+      Report(CreatedKind::file, path);
+    } else {
+      DWORD err = GetLastError();
+      if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) return DestinationError("creating", path, err);
+      VX7Z_TRY(OpenExisting(path, wrel, h));
     }
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return LastError("creating", path);
-    file.reset(new CWinOutFile(h, path));
+    file.reset(new CWinOutFile(h.release(), path));
     return Status::Ok();
   }
 
   Status SetDirectoryMeta(const std::string& rel, const CItemMeta& meta) override {
-    std::wstring path = root_ + L'\\' + Utf8ToWide(rel);
-    for (wchar_t& c : path)
-      if (c == L'/') c = L'\\';
-    if (meta.mtimeDefined) {
-      HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-      if (h == INVALID_HANDLE_VALUE) return LastError("opening the folder", path);
-      FILETIME ft = ToFileTime(meta.mtime);
-      BOOL ok = SetFileTime(h, nullptr, nullptr, &ft);
-      CloseHandle(h);
-      if (!ok) return LastError("setting the time of", path);
-    }
-    DWORD attr = SettableAttributes(meta);
-    if (attr && !SetFileAttributesW(path.c_str(), attr | FILE_ATTRIBUTE_DIRECTORY)) return LastError("setting attributes of", path);
+    if (!meta.mtimeDefined && !SettableAttributes(meta)) return Status::Ok();
+    const std::wstring wrel = WideRel(rel), path = Join(root_, wrel);
+    CHandle h(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h.valid()) return DestinationError("opening the folder", path, GetLastError());
+    if (!IsPlainFolder(h.get(), wrel)) return NotPlain(path, "is not a plain folder inside the destination");
+    if (!ApplyMeta(h.get(), meta, true)) return DestinationError("setting the time and attributes of", path, GetLastError());
     return Status::Ok();
   }
 
+  std::string FullPath(const std::string& rel) const override { return WideToUtf8(DisplayPathOf(Join(root_, WideRel(rel)))); }
+
  private:
-  std::wstring root_;  // absolute, with the \\?\ prefix when it is a drive or UNC path
+  static constexpr DWORD kWriteAccess = GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES;
+  static constexpr DWORD kWriteFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT;
+  static constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+  static std::wstring WideRel(const std::string& rel) {
+    std::wstring w = Utf8ToWide(rel);
+    for (wchar_t& c : w)
+      if (c == L'/') c = L'\\';
+    return w;
+  }
+
+  void Report(CreatedKind kind, const std::wstring& path) {
+    if (!onCreated_) return;
+    std::lock_guard<std::mutex> lock(reportMutex_);
+    onCreated_(kind, WideToUtf8(DisplayPathOf(path)));
+  }
+
+  // The handle's file is where `wrel` says, below the destination's real place. Without a
+  // final path from the volume (some network shares), the attribute checks stand alone.
+  bool InPlace(HANDLE h, const std::wstring& wrel) const {
+    if (rootFinal_.empty()) return true;
+    const std::wstring actual = FinalPathOf(h), expected = Join(rootFinal_, wrel);
+    return !actual.empty() && CompareStringOrdinal(actual.c_str(), int(actual.size()), expected.c_str(),
+                                                   int(expected.size()), TRUE) == CSTR_EQUAL;
+  }
+
+  bool IsPlainFolder(HANDLE h, const std::wstring& wrel) const {
+    BY_HANDLE_FILE_INFORMATION info;
+    return GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && InPlace(h, wrel);
+  }
+
+  Status MakeFolder(const std::wstring& wrel) {
+    const std::wstring path = Join(root_, wrel);
+    const bool created = CreateDirectoryW(path.c_str(), nullptr) != 0;
+    if (!created && GetLastError() != ERROR_ALREADY_EXISTS) return DestinationError("creating the folder", path, GetLastError());
+    CHandle h(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | (created ? DELETE : 0), kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h.valid()) return DestinationError("opening the folder", path, GetLastError());
+    if (!IsPlainFolder(h.get(), wrel)) {
+      if (created) DeleteByHandle(h.get());  // made through a link: taken back
+      return NotPlain(path, "is not a plain folder inside the destination");
+    }
+    if (created) Report(CreatedKind::folder, path);
+    return Status::Ok();
+  }
+
+  // Opens what exists at `path` for writing. It is looked at first through a handle that keeps
+  // nobody out, and reported while it still holds its old bytes (a caller may save them):
+  // a plain file with one name is then truncated, a link or a file with other names loses
+  // this name and a new file is made, anything that leads outside the destination is refused
+  // untouched. The handle that writes checks again what it got.
+  Status OpenExisting(const std::wstring& path, const std::wstring& wrel, CHandle& h) {
+    bool plain = false;
+    {
+      CHandle look(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+      if (!look.valid()) return DestinationError("opening", path, GetLastError());
+      BY_HANDLE_FILE_INFORMATION info;
+      if (!GetFileInformationByHandle(look.get(), &info)) return DestinationError("inspecting", path, GetLastError());
+      if (!InPlace(look.get(), wrel)) return NotPlain(path, "leads outside the destination");
+      if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return NotPlain(path, "exists and is a folder");
+      plain = !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && info.nNumberOfLinks == 1;
+      if (plain && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+        FILE_BASIC_INFO basic = {};  // write access needs the read-only attribute gone
+        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        SetFileInformationByHandle(look.get(), FileBasicInfo, &basic, sizeof basic);
+      }
+      Report(CreatedKind::replacedFile, path);
+    }
+    if (plain) {
+      h.reset(CreateFileW(path.c_str(), kWriteAccess, 0, nullptr, OPEN_EXISTING, kWriteFlags, nullptr));
+      if (!h.valid()) return DestinationError("opening", path, GetLastError());
+      BY_HANDLE_FILE_INFORMATION info;
+      if (!GetFileInformationByHandle(h.get(), &info)) return DestinationError("inspecting", path, GetLastError());
+      if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || info.nNumberOfLinks != 1 || !InPlace(h.get(), wrel)) {
+        h.reset();
+        return NotPlain(path, "changed into a link while it was being replaced");
+      }
+      FILE_END_OF_FILE_INFO eof = {};
+      if (!SetFileInformationByHandle(h.get(), FileEndOfFileInfo, &eof, sizeof eof))
+        return DestinationError("truncating", path, GetLastError());
+      return Status::Ok();
+    }
+    {
+      CHandle name(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+      if (!name.valid()) return DestinationError("replacing", path, GetLastError());
+      if (!InPlace(name.get(), wrel)) return NotPlain(path, "leads outside the destination");
+      if (!DeleteByHandle(name.get())) return DestinationError("replacing", path, GetLastError());
+    }
+    h.reset(CreateFileW(path.c_str(), kWriteAccess, 0, nullptr, CREATE_NEW, kWriteFlags, nullptr));
+    if (!h.valid()) return DestinationError("creating", path, GetLastError());
+    if (!InPlace(h.get(), wrel)) {
+      DeleteByHandle(h.get());
+      h.reset();
+      return NotPlain(path, "leads outside the destination");
+    }
+    return Status::Ok();
+  }
+
+  std::wstring root_;       // absolute, with the \\?\ prefix when it is a drive or UNC path
+  CHandle rootHandle_;      // held so that the destination cannot be renamed or replaced meanwhile
+  std::wstring rootFinal_;  // the destination's final path, where everything must land
+  CreatedFn onCreated_;
+  std::mutex reportMutex_;
+  std::mutex mutex_;
+  std::unordered_set<std::string> verified_;  // folders already made or checked
 };
+
+// Characters of a long path that name the volume: "\\?\C:\" or "\\?\UNC\server\share\".
+size_t VolumePrefixLength(const std::wstring& p) {
+  if (p.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
+    size_t server = p.find(L'\\', 8);
+    size_t share = server == std::wstring::npos ? server : p.find(L'\\', server + 1);
+    return share == std::wstring::npos ? p.size() : share + 1;
+  }
+  if (p.compare(0, 4, L"\\\\?\\") == 0 && p.size() >= 7 && p[5] == L':') return 7;
+  return 0;
+}
 
 }  // namespace
 
 Status OpenArchiveFileW(const std::wstring& path, std::unique_ptr<IInFile>& file) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return LastError("opening the archive", path);
+  CHandle h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!h.valid()) return ArchiveError("opening the archive", path, GetLastError());
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(h, &size)) {
-    CloseHandle(h);
-    return LastError("reading the size of", path);
-  }
-  file.reset(new CWinInFile(h, uint64_t(size.QuadPart)));
+  if (!GetFileSizeEx(h.get(), &size)) return ArchiveError("reading the size of", path, GetLastError());
+  file.reset(new CWinInFile(h.release(), uint64_t(size.QuadPart), path));
   return Status::Ok();
 }
 
-Status OpenDestinationW(const std::wstring& dir, std::unique_ptr<IFileSystem>& fs) {
+Status OpenDestinationW(const std::wstring& dir, std::unique_ptr<IFileSystem>& fs, CreatedFn onCreated) {
   if (dir.empty()) return Status::BadArgument("empty destination folder");
   std::wstring root = LongPathOf(dir);
-  while (!root.empty() && (root.back() == L'\\' || root.back() == L'/')) root.pop_back();
-  // Create the destination and its parents when missing (from the first component past the root).
-  for (size_t at = 0; at <= root.size(); ++at) {
+  while (root.size() > 1 && (root.back() == L'\\' || root.back() == L'/')) root.pop_back();
+  if (!root.empty() && root.back() == L':') root += L'\\';  // a drive's root keeps its separator
+  // Create the destination and its missing parents, from the first folder past the volume.
+  for (size_t at = VolumePrefixLength(root); at <= root.size(); ++at) {
     if (at != root.size() && root[at] != L'\\') continue;
-    std::wstring part = root.substr(0, at);
-    DWORD attr = GetFileAttributesW(part.c_str());
-    if (attr != INVALID_FILE_ATTRIBUTES) continue;
-    CreateDirectoryW(part.c_str(), nullptr);
+    const std::wstring part = root.substr(0, at);
+    if (part.empty() || part.back() == L'\\' || GetFileAttributesW(part.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    if (!CreateDirectoryW(part.c_str(), nullptr)) {
+      DWORD err = GetLastError();
+      if (err != ERROR_ALREADY_EXISTS) return DestinationError("creating the folder", part, err);
+    } else if (onCreated) {
+      onCreated(CreatedKind::folder, WideToUtf8(DisplayPathOf(part)));
+    }
   }
-  DWORD attr = GetFileAttributesW(root.c_str());
-  if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY)) return LastError("opening the folder", root);
-  fs.reset(new CWinFileSystem(root));
+  // Others may keep reading and writing in it, but not rename or delete it while we work,
+  // unless someone who may delete it holds it already.
+  const DWORD access = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+  CHandle h(CreateFileW(root.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.valid() && GetLastError() == ERROR_SHARING_VIOLATION)
+    h.reset(CreateFileW(root.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.valid()) return DestinationError("opening the folder", root, GetLastError());
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h.get(), &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return NotPlain(root, "is not a folder");
+  std::wstring rootFinal = FinalPathOf(h.get());
+  fs.reset(new CWinFileSystem(root, h.release(), rootFinal, std::move(onCreated)));
   return Status::Ok();
 }
 
@@ -190,25 +407,17 @@ Status OpenArchiveFile(const std::string& path, std::unique_ptr<IInFile>& file) 
   return OpenArchiveFileW(LongPathOf(Utf8ToWide(path)), file);
 }
 
-Status OpenDestination(const std::string& dir, std::unique_ptr<IFileSystem>& fs) {
-  return OpenDestinationW(Utf8ToWide(dir), fs);
+Status OpenDestination(const std::string& dir, std::unique_ptr<IFileSystem>& fs, CreatedFn onCreated) {
+  return OpenDestinationW(Utf8ToWide(dir), fs, std::move(onCreated));
 }
 
 std::wstring Utf8ToWide(const std::string& s) {
-  if (s.empty()) return std::wstring();
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-  std::wstring w(size_t(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), &w[0], n);
-  return w;
+  static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 wide characters");
+  std::u16string u = Utf8ToUtf16(s);
+  return std::wstring(u.begin(), u.end());
 }
 
-std::string WideToUtf8(const std::wstring& w) {
-  if (w.empty()) return std::string();
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(size_t(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), &s[0], n, nullptr, nullptr);
-  return s;
-}
+std::string WideToUtf8(const std::wstring& w) { return Utf16ToUtf8(std::u16string(w.begin(), w.end())); }
 
 std::wstring LongPathOf(const std::wstring& path) {
   if (path.compare(0, 4, L"\\\\?\\") == 0) return path;
@@ -221,6 +430,12 @@ std::wstring LongPathOf(const std::wstring& path) {
   if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
   if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
   return full;
+}
+
+std::wstring DisplayPathOf(const std::wstring& p) {
+  if (p.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\\\" + p.substr(8);
+  if (p.compare(0, 4, L"\\\\?\\") == 0) return p.substr(4);
+  return p;
 }
 
 }  // namespace vx7z
