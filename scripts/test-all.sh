@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The project's whole test run: installs what is missing, builds every preset, runs the native
-# suite (plain and with sanitizers), the Windows suites under Wine (the 64-bit build under 64-bit
-# Wine, the shipping 32-bit build under 32-bit Wine in a 64-bit prefix, with every end-to-end
-# journey) and the fuzz targets for a bounded time. Ends non-zero when anything fails. Every Wine
-# server and X display it started is stopped before it ends, however it ends.
+# suite (plain and with sanitizers; the 7z library's tests also with the thread sanitizer), the
+# Windows suites under Wine (the 64-bit build under 64-bit Wine, the shipping 32-bit build under
+# 32-bit Wine in a 64-bit prefix, with every end-to-end journey) and the fuzz targets for a
+# bounded time. Ends non-zero when anything fails. Every Wine server and X display it started is
+# stopped before it ends, however it ends.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -20,7 +21,7 @@ stop_wine() {
 }
 trap 'stop_wine windows-x64; stop_wine windows-x86' EXIT
 
-presets=(native native-asan windows-x64 windows-x86 fuzz)
+presets=(native native-asan native-tsan windows-x64 windows-x86 fuzz)
 failed_steps=()
 total_passed=0
 total_failed=0

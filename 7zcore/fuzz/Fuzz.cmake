@@ -1,7 +1,9 @@
 # Fuzz preset: only the libFuzzer target, built from the core sources with the sanitizers.
 set(VX7Z_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer)
 add_executable(vx7z_fuzz_archive ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/FuzzArchive.cpp ${VX7Z_CORE_SOURCES})
-target_include_directories(vx7z_fuzz_archive PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+target_include_directories(vx7z_fuzz_archive PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+# The container's CRCs are not checked in this build (see ArchiveReader.cpp).
+target_compile_definitions(vx7z_fuzz_archive PRIVATE VX7Z_FUZZING)
 target_compile_options(vx7z_fuzz_archive PRIVATE ${VX7Z_FUZZ_FLAGS})
 target_link_options(vx7z_fuzz_archive PRIVATE ${VX7Z_FUZZ_FLAGS})
 target_link_libraries(vx7z_fuzz_archive PRIVATE vx_defaults)

@@ -1,12 +1,14 @@
-// libFuzzer target: the whole reader and decoder chain over an archive in memory, tested
-// without writing. The input is read in small pieces so that every refill path runs.
+// libFuzzer target: the whole reader, decoder and writer chain over an archive in memory,
+// extracted into a file system in memory that stops the fuzzer when a path would leave the
+// destination. The fuzzing build skips the container's CRCs, so mutated headers reach the
+// parser. The input is read in small pieces so that every refill path runs.
 #include <cstddef>
 #include <cstdint>
 
 #include "ArchiveReader.h"
 #include "ByteSource.h"
 #include "Extractor.h"
-#include "PathClean.h"
+#include "MemoryFileSystem.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vx7z::CMemoryInFile file(data, size);
@@ -17,7 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   limits.parallelMinUnpack = 0;  // split every LZMA2 stream that has segments
   vx7z::CArchiveDb db;
   if (!vx7z::ReadArchive(file, limits, db).ok()) return 0;
-  for (const auto& f : db.files) vx7z::CleanEntryName(f.name);
   // Huge declared outputs would only measure decoding speed.
   if (vx7z::TotalUnpackedSize(db) > (64u << 20)) return 0;
   uint64_t last = 0;
@@ -28,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (done < last || done > total) __builtin_trap();
     last = done;
   };
-  vx7z::ExtractArchive(file, nullptr, options);
+  vx7zfuzz::CMemoryFileSystem fs;
+  vx7z::ExtractArchive(file, &fs, options);
   return 0;
 }

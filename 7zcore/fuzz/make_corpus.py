@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Seed corpus for the archive fuzzer: small archives that the real 7zz makes now, with
-every method we decode, plus a few written by the test writer. make_corpus.py OUT"""
+every method we decode, several folders (-ms=off, and -mx5 with its filter group), LZMA2 split
+into blocks, plus a few written by the test writer. make_corpus.py OUT"""
 import os
 import shutil
 import subprocess
@@ -35,5 +36,15 @@ entries = [sz.Entry("a.txt", b"abc" * 100, mtime=0, attrib=0x20), sz.Entry("dir"
 for i, (method, enc) in enumerate([("copy", False), ("lzma2", True), ("lzma", False)]):
     with open(os.path.join(out, f"crafted-{i}.7z"), "wb") as f:
         f.write(sz.simple_archive(entries, method=method, encode_header=enc))
+# LZMA2 split into blocks with dictionary resets (decoded on several threads), from text
+# long enough for a few blocks.
+blocks = out + ".blocks"
+shutil.rmtree(blocks, ignore_errors=True)
+os.makedirs(blocks)
+with open(os.path.join(blocks, "lines.txt"), "wb") as f:
+    f.write(b"".join(b"%d squared is %d\n" % (i, i * i) for i in range(12000)))
+subprocess.run(["7zz", "a", "-t7z", "-bd", "-y", "-m0=LZMA2:d=64k:c=64k", "-mmt=2", "-mhc=off",
+                os.path.join(out, "seed-lzma2-blocks.7z"), "."], cwd=blocks, check=True, stdout=subprocess.DEVNULL)
+shutil.rmtree(blocks)
 shutil.rmtree(tree)
 print(len(os.listdir(out)), "seeds")
