@@ -81,14 +81,17 @@ typedef struct Vx7zJob {
   // report, and only on success. May be null.
   Vx7zProgressFn onProgress;
   // Every folder and file this extraction creates or replaces, with its full path, reported before
-  // the first byte is written into it, so that a caller can roll back even after a failure. Same
-  // threading as onProgress. May be null.
+  // the first byte is written into it, so that a caller can roll back even after a failure. A
+  // replaced file is reported while it still holds its old bytes (a caller may save them).
+  // Same threading as onProgress, and never at the same time as it. May be null.
   Vx7zCreatedFn onCreated;
   // Asked between blocks of work (a few milliseconds apart) on every thread of the extraction;
   // a non-zero answer stops all of them and the call returns VX7Z_CANCELLED, within 0.5 s of the
   // request. Must be safe to call from several threads. May be null.
   Vx7zCancelFn isCancelled;
-  // Most bytes of memory the decoders may use; 0 takes the library's default for this build.
+  // Most bytes of memory the extraction may use: the archive's headers, the bookkeeping per
+  // entry and the decoders' windows. 0 takes the library's default for this build: 1.5 GiB in
+  // 64 bits, 384 MiB in 32 bits (what a 32-bit process can spare of its 2 GiB).
   uint64_t memoryLimit;
 } Vx7zJob;
 
@@ -100,9 +103,10 @@ typedef struct Vx7zReport {
   uint64_t totalUnpacked;    // bytes the archive's files hold (also set by a failed extraction when known)
   uint64_t fileCount;        // entries with data
   uint64_t folderCount;      // entries that are folders
-  // For failures that concern one file or folder: its full path, zero-terminated; otherwise an
-  // empty text. Sized for the longest path Windows accepts, so it is never cut (the structure is
-  // large: allocate it on the heap rather than on a small stack).
+  // For failures that concern one file or folder: its full path, zero-terminated. For failures
+  // of the archive as a whole (unreadable, damaged headers, unsupported, encrypted): the
+  // archive's path. Otherwise an empty text. Sized for the longest path Windows accepts, so it
+  // is never cut (the structure is large: allocate it on the heap rather than on a small stack).
   wchar_t failedPath[32768];
   // A short English explanation for logs ("CRC mismatch in data.bin"), zero-terminated.
   char reason[256];

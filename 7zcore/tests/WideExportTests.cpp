@@ -308,6 +308,25 @@ TEST(WideExport, CancelStopsSoon) {
   Clean(dest);
 }
 
+// In the 32-bit build the default budget must be what the address space can give: a window of
+// nearly the whole budget is allocated and used; and where a caller sets a budget beyond the
+// address space, decoding threads that cannot get their 1 GiB windows end the call with the
+// memory code instead of leaving it waiting.
+TEST(WideExport, MemoryBudgetFitsTheAddressSpace) {
+  if (sizeof(void*) != 4) GTEST_SKIP() << "a 64-bit process has address space to spare";
+  const std::wstring dest = Join(kRoot, L"big-window");
+  Clean(dest);
+  CRun fits;
+  EXPECT_EQ(fits.Extract(Fixture("good-crafted-big-window.7z"), dest), VX7Z_OK) << fits.report->reason;
+  EXPECT_EQ(fs::file_size(fs::path(Join(dest, L"zeros.bin"))), 360u << 20);
+  Clean(dest);
+  CRun over;
+  over.memoryLimit = 3ull << 30;
+  EXPECT_EQ(over.Extract(Fixture("hostile-lzma2-windows.7z"), dest), VX7Z_OUT_OF_MEMORY) << over.report->reason;
+  std::printf("[ memory   ] two 1 GiB windows in 32 bits: %s\n", over.report->reason);
+  Clean(dest);
+}
+
 std::string UnixPath(const std::wstring& windowsPath) {
   std::string p = fs::path(windowsPath).u8string();
   for (char& ch : p)
@@ -320,6 +339,7 @@ std::string UnixPath(const std::wstring& windowsPath) {
 // a process to wait for, so the command leaves a mark when it is done.
 void Unix(const std::string& command) {
   const std::wstring mark = W(gScratch + "/unix-command-done");
+  fs::create_directories(W(gScratch));
   DeleteFileW(mark.c_str());
   std::wstring line = L"/bin/sh -c \"" + fs::u8path(command + "; touch '" + UnixPath(mark) + "'").wstring() + L"\"";
   STARTUPINFOW si = {};

@@ -23,6 +23,7 @@ import stat
 import struct
 import subprocess
 import sys
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sevenzip as sz  # noqa: E402
@@ -423,6 +424,17 @@ def hostile_memory():
     save("hostile-lzma2-windows.7z", sz.container(stream, header))
     hostile_row("hostile-lzma2-windows.7z", "memoryLimit", 3072, 1024,
                 "two LZMA2 segments whose 1 GiB windows do not fit the address space")
+    # 360 MiB of zeros in one LZMA2 segment with a 384 MiB dictionary: a window of nearly the
+    # whole 32-bit budget, which a 32-bit process must be able to allocate.
+    segment = zero_lzma2_segment(360)
+    size = 360 << 20
+    crc = 0
+    for _ in range(360):
+        crc = zlib.crc32(bytes(1 << 20), crc)
+    folder = sz.Folder([sz.Coder(sz.LZMA2, bytes([33]))], [size])
+    header = b"\x01\x04" + sz.streams_info([len(segment) + 1], [folder], [[(size, crc)]]) + b"\x05" + \
+        sz.files_info([sz.Entry("zeros.bin", b"\x00")]) + b"\x00"
+    save("good-crafted-big-window.7z", sz.container(segment + b"\x00", header))
 
 
 def big_payload():
