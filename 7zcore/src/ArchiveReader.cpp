@@ -46,10 +46,8 @@ constexpr bool kCheckHeaderCrcs = false;
 constexpr bool kCheckHeaderCrcs = true;
 #endif
 
-// What the parsed structures cost, for the memory budget.
-constexpr uint64_t kPackStreamCost = 2 * sizeof(uint64_t);                      // size and offset
-constexpr uint64_t kSubstreamCost = sizeof(uint64_t) + sizeof(uint32_t) + 1;   // size, CRC, flag
-constexpr uint64_t kFlagVectorsCost = 3;  // bits of the empty-stream, empty-file and anti vectors, rounded up
+// Bits of the empty-stream, empty-file and anti vectors of an entry, rounded up to bytes.
+constexpr uint64_t kFlagVectorsCost = 3;
 
 constexpr uint32_t kMaxCoders = 64;
 constexpr uint32_t kMaxCoderStreams = 64;
@@ -183,6 +181,10 @@ class CHeaderParser {
   }
   // A vector of n items of `size` bytes: its block, when it has one.
   static uint64_t VectorCost(uint64_t n, uint64_t size) { return n ? n * size + kHeapBlockOverhead : 0; }
+  // The sizes, CRCs and CRC flags of n substreams.
+  static uint64_t SubstreamsCost(uint64_t n) {
+    return VectorCost(n, sizeof(uint64_t)) + VectorCost(n, sizeof(uint32_t)) + VectorCost(n, 1);
+  }
 
   IInFile& file_;
   const CReadLimits& limits_;
@@ -196,7 +198,7 @@ Status CHeaderParser::ParsePackInfo(CByteReader& r, uint64_t packBase) {
   uint64_t packPos = 0, count = 0;
   VX7Z_TRY(r.Number(packPos));
   VX7Z_TRY(r.Count(count, 1, "pack stream count beyond the header"));
-  VX7Z_TRY(Charge(2 * VectorCost(count, kPackStreamCost / 2), "the archive's pack streams"));
+  VX7Z_TRY(Charge(2 * VectorCost(count, sizeof(uint64_t)), "the archive's pack streams"));  // sizes and offsets
   db_.packSizes.assign(static_cast<size_t>(count), 0);
   db_.packOffsets.reserve(static_cast<size_t>(count));
   bool haveSizes = false;
@@ -358,10 +360,13 @@ Status CHeaderParser::ParseUnpackInfo(CByteReader& r) {
 }
 
 Status CHeaderParser::DefaultSubStreams() {
-  VX7Z_TRY(Charge(3 * VectorCost(db_.folders.size(), kSubstreamCost / 3 + 1), "the archive's substreams"));
+  VX7Z_TRY(Charge(SubstreamsCost(db_.folders.size()), "the archive's substreams"));
   db_.substreamSizes.clear();
   db_.substreamCrcDefined.clear();
   db_.substreamCrcs.clear();
+  db_.substreamSizes.reserve(db_.folders.size());
+  db_.substreamCrcDefined.reserve(db_.folders.size());
+  db_.substreamCrcs.reserve(db_.folders.size());
   for (CFolder& f : db_.folders) {
     f.numSubstreams = 1;
     db_.substreamSizes.push_back(f.UnpackSize());
@@ -388,7 +393,7 @@ Status CHeaderParser::ParseSubStreamsInfo(CByteReader& r) {
     }
     VX7Z_TRY(r.Number(type));
   }
-  VX7Z_TRY(Charge(3 * VectorCost(total, kSubstreamCost / 3 + 1), "the archive's substreams"));
+  VX7Z_TRY(Charge(SubstreamsCost(total), "the archive's substreams"));
   db_.substreamSizes.clear();
   db_.substreamSizes.reserve(static_cast<size_t>(total));
   bool haveSizes = type == kSize;
