@@ -1,11 +1,13 @@
 // A destination in memory for the fuzzer. Every path the extractor hands it must stay inside
 // the destination: relative, no "." or ".." step, no empty step, no root, no drive, no stream
 // name, nothing Windows would trim or read as a device. A breach stops the fuzzer on the spot.
+// Lanes and writer threads call it at once, as they do a real destination.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -34,12 +36,14 @@ class CMemoryFileSystem : public vx7z::IFileSystem {
   vx7z::Status CreateDirectories(const std::string& rel) override {
     if (rel.empty()) return vx7z::Status::Ok();
     CheckPath(rel);
+    std::lock_guard<std::mutex> lock(mutex_);
     for (size_t at = rel.find('/'); at != std::string::npos; at = rel.find('/', at + 1)) folders_.insert(rel.substr(0, at));
     folders_.insert(rel);
     return vx7z::Status::Ok();
   }
   vx7z::Status CreateOutFile(const std::string& rel, std::unique_ptr<vx7z::IOutFile>& file) override {
     CheckPath(rel);
+    std::lock_guard<std::mutex> lock(mutex_);
     const size_t slash = rel.rfind('/');
     if (slash != std::string::npos && !folders_.count(rel.substr(0, slash))) Breach();  // parents come first
     if (folders_.count(rel)) return vx7z::Status::WriteFailed("a folder has this name");
@@ -49,6 +53,7 @@ class CMemoryFileSystem : public vx7z::IFileSystem {
   }
   vx7z::Status SetDirectoryMeta(const std::string& rel, const vx7z::CItemMeta&) override {
     CheckPath(rel);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (!folders_.count(rel)) Breach();
     return vx7z::Status::Ok();
   }
@@ -59,10 +64,12 @@ class CMemoryFileSystem : public vx7z::IFileSystem {
    public:
     File(CMemoryFileSystem& fs, std::string rel) : fs_(fs), rel_(std::move(rel)) {}
     ~File() override {
+      std::lock_guard<std::mutex> lock(fs_.mutex_);
       if (!finished_) fs_.files_.erase(rel_);  // unfinished files are removed
     }
     vx7z::Status Write(const uint8_t*, size_t size) override {
       if (finished_) Breach();
+      std::lock_guard<std::mutex> lock(fs_.mutex_);
       fs_.files_[rel_] += size;
       return vx7z::Status::Ok();
     }
@@ -78,6 +85,7 @@ class CMemoryFileSystem : public vx7z::IFileSystem {
     bool finished_ = false;
   };
 
+  std::mutex mutex_;
   std::set<std::string> folders_;
   std::map<std::string, uint64_t> files_;  // bytes written to each file
 };

@@ -40,6 +40,7 @@ class IOutFile {
   virtual Status Finish(const CItemMeta& meta) = 0;
 };
 
+// Called from several threads at once (the lanes, and the writers that finish and drop files).
 class IFileSystem {
  public:
   virtual ~IFileSystem() = default;
