@@ -421,19 +421,21 @@ void WindowCheck::check_image(const Site& site, const wchar_t* image_string)
     if (!spec.resource_type.is_empty() || spec.image_name.is_empty())
         return;
     const wchar_t* image = spec.image_name.data();
-    const wchar_t* path = CResourceCatalog::instance().image_path(image);
-    CResourceBytes bytes;
-    if (!CResourceSource::read_named_file(path ? path : image, &bytes))
+    switch (m_checker.find_image(image))
+    {
+    case ImageFound::yes:
+        break;
+    case ImageFound::missing:
     {
         const bool allowed = m_checker.is_allowed_missing(image);
         report(site, FindingKind::image,
                quoted(image) + L" resolves to no file or archive member" + (allowed ? L" (allowed)" : L""), allowed);
-        return;
+        break;
     }
-    if (ImageRecord* record = load_image(image, nullptr, 0))
-        destroy_image(record);
-    else
+    case ImageFound::undecodable:
         report(site, FindingKind::image, quoted(image) + L" is no image the engine decodes");
+        break;
+    }
 }
 
 // Deletes a control the builder would not keep, and forgets it and its children.
@@ -549,6 +551,26 @@ void SkinChecker::report(const std::wstring& file, int line, FindingKind kind, s
     for (const Finding& f : m_findings)
         if (f.file == file && f.line == line && f.kind == kind && f.text == text) return;
     m_findings.push_back(Finding{file, line, kind, std::move(text), allowed});
+}
+
+// The image found and decoded as the engine's image loader does, once per name. Images given by
+// resource id and type live in the program, not in the skin: they are not looked for.
+ImageFound SkinChecker::find_image(const std::wstring& image)
+{
+    const auto known = m_images.find(image);
+    if (known != m_images.end())
+        return known->second;
+    ImageFound found = ImageFound::yes;
+    const wchar_t* path = CResourceCatalog::instance().image_path(image.c_str());
+    CResourceBytes bytes;
+    if (!CResourceSource::read_named_file(path ? path : image.c_str(), &bytes))
+        found = ImageFound::missing;
+    else if (ImageRecord* record = load_image(image.c_str(), nullptr, 0))
+        destroy_image(record);
+    else
+        found = ImageFound::undecodable;
+    m_images.emplace(image, found);
+    return found;
 }
 
 bool SkinChecker::is_included(const std::wstring& file) const { return m_included.count(folded(file)) != 0; }

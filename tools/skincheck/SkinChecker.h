@@ -4,6 +4,7 @@
 // finding with its file and line.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +34,13 @@ struct Finding
     bool allowed = false;  // an image named by --allow-missing: shown, but no failure
 };
 
+enum class ImageFound
+{
+    yes,
+    missing,       // no file or archive member of that name
+    undecodable,   // found, but the engine does not decode it
+};
+
 class SkinChecker
 {
 public:
@@ -58,10 +66,12 @@ private:
     friend class WindowCheck;
     void report(const std::wstring& file, int line, FindingKind kind, std::wstring text, bool allowed = false);
     bool is_allowed_missing(const std::wstring& image) const;
+    ImageFound find_image(const std::wstring& image);
 
     std::vector<std::wstring> m_allowed_images;
     std::vector<Finding> m_findings;
     std::set<std::wstring> m_included;   // folded names
+    std::map<std::wstring, ImageFound> m_images;   // image name as written -> what the loader finds
 };
 
 } // namespace Lomar

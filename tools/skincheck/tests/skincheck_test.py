@@ -40,7 +40,7 @@ MAIN = [
     ('    <Label name="title" height="8"/>', ("name", "title")),
     ('    <Control style="nosuch" height="8"/>', ("attribute", "nosuch")),
     ('    <Button name="holder" height="8"><Label/></Button>', ("element", "holds no controls")),
-    ('    <Include source="part.xml"/>', None),
+    ('    <Include source="part.xml" count="2"/>', ("name", "repeats")),
     ('    <Include source="nothere.xml"/>', ("include", "nothere.xml")),
     ('    <Include source="loop_a.xml"/>', None),
     ('    <TabLayout name="pages" height="100">', None),
