@@ -101,13 +101,33 @@ std::vector<std::wstring> archive_skins()
     return files;
 }
 
-std::vector<Finding> check(const std::vector<std::wstring>& files, const std::vector<std::wstring>& allowed,
-                           SkinChecker& checker)
+// One run of the checker over the files, on a thread of its own: skins may nest controls as
+// deep as the parser accepts, and the walk, the layout and the teardown of such a tree recurse
+// once per level, deeper than a main thread's stack holds.
+struct CheckRun
 {
-    for (const std::wstring& image : allowed) checker.allow_missing_image(image);
-    checker.load_catalog();
-    for (const std::wstring& file : files) checker.check_window(file);
-    return checker.findings();
+    const std::vector<std::wstring>& files;
+    const std::vector<std::wstring>& allowed;
+    SkinChecker checker;
+
+    static DWORD WINAPI run(void* self)
+    {
+        CheckRun& r = *static_cast<CheckRun*>(self);
+        for (const std::wstring& image : r.allowed) r.checker.allow_missing_image(image);
+        r.checker.load_catalog();
+        for (const std::wstring& file : r.files) r.checker.check_window(file);
+        return 0;
+    }
+};
+
+bool check(CheckRun& r)
+{
+    const SIZE_T kStack = 256u << 20;
+    HANDLE thread = CreateThread(nullptr, kStack, &CheckRun::run, &r, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!thread) return false;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return true;
 }
 
 } // namespace
@@ -157,22 +177,20 @@ int wmain(int argc, wchar_t** argv)
     std::vector<std::wstring> files = chosen.empty() ? found : chosen;
     if (files.empty()) return fail(L"no skin file in " + skin);
 
-    SkinChecker checker;
-    std::vector<Finding> findings = check(files, allowed, checker);
-    if (chosen.empty())
+    CheckRun first{files, allowed, {}};
+    if (!check(first)) return fail(L"cannot start the check");
+    const CheckRun* shown = &first;
+    // A file another one includes is checked where it is included, not as a window.
+    std::vector<std::wstring> windows;
+    for (const std::wstring& f : files)
+        if (chosen.empty() && !first.checker.is_included(f)) windows.push_back(f);
+    CheckRun again{windows, allowed, {}};
+    if (chosen.empty() && windows.size() != files.size() && !windows.empty())
     {
-        // A file another one includes is checked where it is included, not as a window.
-        std::vector<std::wstring> windows;
-        for (const std::wstring& f : files)
-            if (!checker.is_included(f)) windows.push_back(f);
-        if (windows.size() != files.size() && !windows.empty())
-        {
-            files = windows;
-            SkinChecker again;
-            findings = check(files, allowed, again);
-        }
+        if (!check(again)) return fail(L"cannot start the check");
+        shown = &again;
     }
-    write_utf8(stdout, format_report(findings, files));
-    const bool failed = std::any_of(findings.begin(), findings.end(), [](const Finding& f) { return !f.allowed; });
-    return failed ? 1 : 0;
+    const std::vector<Finding>& findings = shown->checker.findings();
+    write_utf8(stdout, format_report(findings, shown->files));
+    return shown->checker.problem_count() > 0 ? 1 : 0;
 }

@@ -138,7 +138,8 @@ private:
     void check_file(const std::wstring& name, CControlUI* parent, int depth, const Site* include);
     void register_file(SkinFile& file, CXmlNode root);
     void walk(SkinFile& file, CXmlNode node, CControlUI* parent, int depth);
-    CControlUI* build(SkinFile& file, CXmlNode node, CControlUI* parent, int depth, bool* level_ends);
+    // One control element; `level_ends` is set when the builder stops building its siblings.
+    void build(SkinFile& file, CXmlNode node, CControlUI* parent, int depth, bool* level_ends);
     void include(SkinFile& file, CXmlNode node, CControlUI* parent, int depth);
     void check_list(const Site& site, const wchar_t* list, const wchar_t* element, const std::wstring& label);
     void check_value(const Site& site, const wchar_t* name, const wchar_t* value);
@@ -272,7 +273,7 @@ void WindowCheck::walk(SkinFile& file, CXmlNode node, CControlUI* parent, int de
     }
 }
 
-CControlUI* WindowCheck::build(SkinFile& file, CXmlNode node, CControlUI* parent, int depth, bool* level_ends)
+void WindowCheck::build(SkinFile& file, CXmlNode node, CControlUI* parent, int depth, bool* level_ends)
 {
     const wchar_t* element = node.name();
     const Site site{file.name(), file.line_of(node)};
@@ -284,7 +285,7 @@ CControlUI* WindowCheck::build(SkinFile& file, CXmlNode node, CControlUI* parent
                CControlFactory::instance().is_registered(class_name)
                    ? quoted(element) + L" names a control this engine does not build; it is skipped with its children"
                    : L"no control class is named " + quoted(element) + L"; it is skipped with its children");
-        return nullptr;
+        return;
     }
     const int order = m_order++;
     if (node.has_children())
@@ -299,13 +300,13 @@ CControlUI* WindowCheck::build(SkinFile& file, CXmlNode node, CControlUI* parent
                        L" holds no controls");
             drop(control);
             *level_ends = true;
-            return nullptr;
+            return;
         }
         if (!container->add(control))
         {
             report(site, FindingKind::element, quoted(element) + L" is refused by its container");
             drop(control);
-            return nullptr;
+            return;
         }
     }
     else if (m_root)
@@ -313,7 +314,7 @@ CControlUI* WindowCheck::build(SkinFile& file, CXmlNode node, CControlUI* parent
         report(site, FindingKind::element,
                quoted(element) + L" is dropped: a window shows only the first control at its top");
         drop(control);
-        return nullptr;
+        return;
     }
     else
         m_root = control;
@@ -338,7 +339,6 @@ CControlUI* WindowCheck::build(SkinFile& file, CXmlNode node, CControlUI* parent
     }
     control->set_manager(nullptr, nullptr, false);
     m_built.push_back(built);
-    return control;
 }
 
 void WindowCheck::include(SkinFile& file, CXmlNode node, CControlUI* parent, int depth)
