@@ -60,6 +60,25 @@ if(NOT VX_FUZZ AND NOT TARGET GTest::gtest_main)
   endif()
 endif()
 
+# vx_add_fuzz_seed_coverage(TARGET <fuzz target> SEEDS <dirs...> EXPLORES <folders...> [FIXTURES <names...>])
+# A CTest test <target>_seed_coverage that runs the target once over its seeds and prints, on one
+# line, the coverage they reach in each source folder (relative to the project root) the target
+# is meant to explore. It fails when a folder shows no covered edge: a target blind to its code.
+function(vx_add_fuzz_seed_coverage)
+  cmake_parse_arguments(C "" "TARGET" "SEEDS;EXPLORES;FIXTURES" ${ARGN})
+  set(explores)
+  foreach(folder IN LISTS C_EXPLORES)
+    list(APPEND explores --explores ${folder})
+  endforeach()
+  add_test(NAME ${C_TARGET}_seed_coverage
+           COMMAND ${VX_PYTHON3} ${PROJECT_SOURCE_DIR}/scripts/fuzz_seed_coverage.py --root ${PROJECT_SOURCE_DIR}
+                   ${explores} $<TARGET_FILE:${C_TARGET}> ${C_SEEDS})
+  set_tests_properties(${C_TARGET}_seed_coverage PROPERTIES TIMEOUT 120 LABELS fuzz)
+  if(C_FIXTURES)
+    set_tests_properties(${C_TARGET}_seed_coverage PROPERTIES FIXTURES_REQUIRED "${C_FIXTURES}")
+  endif()
+endfunction()
+
 # vx_add_gtest(NAME <name> SOURCES <files...> [LIBS <targets...>] [ARGS <args...>]
 #              [FRESH_PREFIX] [DISPLAY] [TIMEOUT <s>] [LABELS <labels...>]
 #              [FIXTURES <names...>] [ENVIRONMENT <VAR=value...>])

@@ -64,6 +64,14 @@ run_ctest() {
   return "$rc"
 }
 
+# The coverage each fuzz target's seeds reach, one line a target: passing tests print nothing, so
+# the lines come from CTest's log.
+print_seed_coverage() {
+  local last=build/fuzz/Testing/Temporary/LastTest.log
+  [ -f "$last" ] && grep -h '^seed coverage: ' "$last"
+  return 0
+}
+
 for p in "${presets[@]}"; do
   step "configure $p" cmake --preset "$p"
   step "build $p" cmake --build --preset "$p"
@@ -78,7 +86,10 @@ for p in "${presets[@]}"; do
     continue
   fi
   step "test $p" run_ctest "$p"
-  case $p in windows-*) stop_wine "$p" ;; esac
+  case $p in
+    windows-*) stop_wine "$p" ;;
+    fuzz) print_seed_coverage ;;
+  esac
 done
 
 echo

@@ -20,5 +20,6 @@ add_test(NAME vx7z_fuzz_archive
                  $<TARGET_FILE:vx7z_fuzz_archive> -max_total_time=60 -rss_limit_mb=2048 -timeout=20
                  ${VX7Z_FINDS} ${VX7Z_SEEDS})
 set_tests_properties(vx7z_fuzz_archive PROPERTIES FIXTURES_REQUIRED vx7z_seeds TIMEOUT 200)
+vx_add_fuzz_seed_coverage(TARGET vx7z_fuzz_archive SEEDS ${VX7Z_SEEDS} EXPLORES 7zcore/src FIXTURES vx7z_seeds)
 add_test(NAME vx7z_fuzz_corpus_dir COMMAND ${CMAKE_COMMAND} -E make_directory ${VX7Z_FINDS})
 set_tests_properties(vx7z_fuzz_corpus_dir PROPERTIES FIXTURES_SETUP vx7z_seeds)

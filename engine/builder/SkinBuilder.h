@@ -25,9 +25,12 @@ public:
     CXmlDocument& document() { return m_document; }
     void set_resource_module(HINSTANCE module) { m_module = module; }
 
+    // Registers the Image, Font, Default, Style and Import elements among the root's children
+    // with the manager, as create does before it builds a file's controls.
+    static void register_resources(CXmlNode root, CPaintManagerUI* manager);
+
 private:
     CControlUI* build_level(CXmlNode node, CControlUI* parent, CPaintManagerUI* manager);
-    void register_resources(CXmlNode root, CPaintManagerUI* manager);
     void apply_window_attributes(CXmlNode root, CPaintManagerUI* manager);
 
     CXmlDocument m_document;

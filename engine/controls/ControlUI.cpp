@@ -368,11 +368,15 @@ void CControlUI::apply_attribute(const wchar_t* name, const wchar_t* value)
         if (style)
         {
             apply_attribute_list(style);
+            m_attribute_unknown = false;   // the pairs of the style are not this name
             return;
         }
     }
     else if (is(L"innerstyle"))
+    {
         apply_attribute_list(value);
+        m_attribute_unknown = false;
+    }
     else if (is(L"pos"))
     {
         CUIRect r = read_rect(value);
@@ -515,8 +519,24 @@ void CControlUI::apply_attribute(const wchar_t* name, const wchar_t* value)
     else if (is(L"virtualwnd"))
         set_virtual_wnd(value);
     else
+    {
         add_custom_attribute(name, value);
-    if (is(L"style")) add_custom_attribute(name, value);   // an unknown style name
+        m_attribute_unknown = true;
+    }
+    if (is(L"style"))   // an unknown style name
+    {
+        add_custom_attribute(name, value);
+        m_attribute_unknown = true;
+    }
+}
+
+bool CControlUI::apply_attribute_checked(const wchar_t* name, const wchar_t* value)
+{
+    m_attribute_unknown = false;
+    apply_attribute(name, value);
+    const bool known = !m_attribute_unknown;
+    m_attribute_unknown = false;
+    return known;
 }
 
 void CControlUI::apply_attribute_list(const wchar_t* list)

@@ -165,6 +165,10 @@ public:
     void request_layout();
     void request_parent_layout();
     void apply_attribute_list(const wchar_t* list);
+    // Applies one attribute as apply_attribute does and tells whether the control's class or
+    // one of its bases knows the name: false when the name only ended as a custom attribute
+    // (no class knows it, or it is a "style" that names no style of the manager).
+    bool apply_attribute_checked(const wchar_t* name, const wchar_t* value);
 
     CUIString get_virtual_wnd() const;
     void set_virtual_wnd(const wchar_t* name);
@@ -272,6 +276,9 @@ protected:
     CUIRect m_border_rect;
     mutable CUIStringMap m_custom_attributes;  // name -> heap CUIString
     uint32_t m_stored_flags = 0;
+    // Set by the base's apply_attribute when a name reaches the custom attributes because no
+    // class knows it; a class that applies a name and also passes it on clears it again.
+    bool m_attribute_unknown = false;
 };
 
 } // namespace Lomar

@@ -219,8 +219,10 @@ void CCheckBoxUI::handle_event(UIEvent& event)
 
 void CCheckBoxUI::apply_attribute(const wchar_t* name, const wchar_t* value)
 {
-    if (equals_no_case(name, L"EnableAutoCheck")) m_auto_check = attr::read_bool(value);
-    COptionUI::apply_attribute(name, value);
+    const bool auto_check = equals_no_case(name, L"EnableAutoCheck");
+    if (auto_check) m_auto_check = attr::read_bool(value);
+    COptionUI::apply_attribute(name, value);   // the name too, which also ends as a custom attribute
+    if (auto_check) m_attribute_unknown = false;
 }
 
 void CCheckBoxUI::set_selected(bool selected, bool notify) { change_selection(selected, notify, selected ? 1 : 0); }

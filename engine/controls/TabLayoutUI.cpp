@@ -88,8 +88,10 @@ void CTabLayoutUI::set_pos(CUIRect rect, bool invalidate_now)
 
 void CTabLayoutUI::apply_attribute(const wchar_t* name, const wchar_t* value)
 {
-    if (equals_no_case(name, L"selectedid")) select_item(static_cast<int>(attr::read_int(value)));
-    CContainerUI::apply_attribute(name, value);
+    const bool selected_id = equals_no_case(name, L"selectedid");
+    if (selected_id) select_item(static_cast<int>(attr::read_int(value)));
+    CContainerUI::apply_attribute(name, value);   // "selectedid" too, which also ends as a custom attribute
+    if (selected_id) m_attribute_unknown = false;
 }
 
 bool CTabLayoutUI::select_item(CControlUI* control)

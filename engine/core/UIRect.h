@@ -129,6 +129,13 @@ inline bool rects_intersect(const CUIRect& a, const CUIRect& b)
     return intersect_rect(unused, a, b);
 }
 
+// True when every edge of `inner` lies within `outer` (edges may meet).
+inline bool rect_contains(const CUIRect& outer, const CUIRect& inner)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
 // Left and top edges inside, right and bottom edges outside.
 inline bool point_in_rect(const CUIRect& r, CUIPoint p)
 {

@@ -72,6 +72,7 @@ void CXmlDocument::clear_error()
 {
     m_error[0] = 0;
     m_error_location[0] = 0;
+    m_error_offset = -1;
 }
 
 bool CXmlDocument::fail(const wchar_t* message, const wchar_t* where)
@@ -85,6 +86,8 @@ bool CXmlDocument::fail(const wchar_t* message, const wchar_t* where)
         for (; where[i] && i + 1 < sizeof(m_error_location) / sizeof(m_error_location[0]); ++i)
             m_error_location[i] = where[i];
     m_error_location[i] = 0;
+    // While a text is being parsed, `where` points into it; a load that fails earlier has none.
+    m_error_offset = m_text && where ? static_cast<int>(where - m_text) : -1;
     return false;
 }
 

@@ -38,6 +38,11 @@ public:
     // capacity - 1 characters and a terminator.
     bool attribute_value(const wchar_t* name, wchar_t* buffer, int capacity) const;
 
+    // Where the element's name and the i-th attribute's name stand in the document's text, in
+    // characters from its start (tools report lines from them); -1 for an invalid node or index.
+    int offset() const;
+    int attribute_offset(int index) const;
+
 private:
     friend class CXmlDocument;
     CXmlNode(CXmlDocument* document, int element) : m_document(document), m_element(element) {}
@@ -74,6 +79,9 @@ public:
 
     const wchar_t* error_message() const { return m_error; }
     const wchar_t* error_location() const { return m_error_location; }
+    // Where the last parse failed, in characters from the start of the text; -1 when the last
+    // load did not fail in the parser (it succeeded, or the file could not be read).
+    int error_offset() const { return m_error_offset; }
 
 private:
     friend class CXmlNode;
@@ -103,6 +111,7 @@ private:
     int m_capacity = 0;
     wchar_t m_error[100] = {};
     wchar_t m_error_location[50] = {};
+    int m_error_offset = -1;
 };
 
 } // namespace Lomar

@@ -126,4 +126,14 @@ bool CXmlNode::attribute_value(const wchar_t* name, wchar_t* buffer, int capacit
     return false;
 }
 
+int CXmlNode::offset() const { return m_document ? m_document->m_elements[m_element].name : -1; }
+
+int CXmlNode::attribute_offset(int index) const
+{
+    if (!m_document)
+        return -1;
+    map_attributes();
+    return index >= 0 && index < m_attribute_count ? m_attributes[index].name : -1;
+}
+
 } // namespace Lomar

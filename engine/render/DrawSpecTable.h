@@ -1,4 +1,4 @@
-// CDrawSpecTable: a window's cache of parsed image strings, keyed by draw + modify string.
+// CDrawSpecTable: a window's cache of parsed image strings, keyed by the draw and modify pair.
 #pragma once
 
 #include "core/UIStringMap.h"

@@ -44,24 +44,28 @@ bool CResourceCatalog::load(const wchar_t* source, const wchar_t* type)
 {
     if (!source)
         return false;
-    bool loaded;
     if (reinterpret_cast<uintptr_t>(source) < 0x10000)
     {
 #ifdef _WIN32
         const void* data;
         uint32_t size;
-        loaded = CResourceModule::find(nullptr, source, type, &data, &size) &&
-                 m_loader.load_from_memory(static_cast<const unsigned char*>(data), size);
+        return CResourceModule::find(nullptr, source, type, &data, &size) &&
+               load_from_memory(static_cast<const unsigned char*>(data), size);
 #else
         (void)type;
-        loaded = false;   // there are no module resources off Windows
+        return false;   // there are no module resources off Windows
 #endif
     }
-    else if (source[0] == L'<')
-        loaded = m_loader.load(source);
-    else
-        loaded = m_loader.load_from_file(source);
+    const bool loaded = source[0] == L'<' ? m_loader.load(source) : m_loader.load_from_file(source);
     if (!loaded)
+        return false;
+    register_children(m_loader.root());
+    return true;
+}
+
+bool CResourceCatalog::load_from_memory(const unsigned char* bytes, uint32_t count)
+{
+    if (!bytes || !m_loader.load_from_memory(bytes, count))
         return false;
     register_children(m_loader.root());
     return true;

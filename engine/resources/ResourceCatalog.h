@@ -2,6 +2,8 @@
 // texts, filled from a catalog file ("res.xml"). Lookups pass unknown ids through.
 #pragma once
 
+#include <cstdint>
+
 #include "core/UIString.h"
 #include "core/UIStringMap.h"
 #include "markup/XmlDocument.h"
@@ -31,6 +33,8 @@ public:
     // with '<', or a file name located through the resource source. False leaves the tables
     // as they were.
     bool load(const wchar_t* source, const wchar_t* type = nullptr);
+    // A catalog file's bytes (UTF-8), as held by the caller.
+    bool load_from_memory(const unsigned char* bytes, uint32_t count);
 
     CUIString text(const wchar_t* id, int type = 0);
     const wchar_t* image_path(const wchar_t* id);   // null when the id is not registered

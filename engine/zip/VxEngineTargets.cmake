@@ -3,15 +3,18 @@
 # vx_check_headers(<name> LIBS <targets...> HEADERS <folder/header.h...>)
 # Compiles each header alone in a translation unit of its own: every header includes what it uses.
 #
-# vx_add_fuzzer(NAME <name> SOURCES <files...> [LIBS <targets...>] SEEDS <dir> [FIXTURES <names...>])
-# A libFuzzer program (compiled with the fuzz build's instrumentation, which vx_defaults carries) plus a CTest test that runs it for a bounded time over the seed folder.
+# vx_add_fuzzer(NAME <name> SOURCES <files...> [LIBS <targets...>] SEEDS <dir> EXPLORES <folders...>
+#               [FIXTURES <names...>])
+# A libFuzzer program (compiled with the fuzz build's instrumentation, which vx_defaults carries),
+# a CTest test that runs it for a bounded time over the seed folder, and one that prints the
+# coverage the seeds reach in the source folders it explores (vx_add_fuzz_seed_coverage).
 # New inputs go to a work corpus in the build folder, never into the seeds.
 include_guard(GLOBAL)
 
 set(VX_FUZZ_SECONDS 30 CACHE STRING "Time each fuzz target runs under CTest")
 
 function(vx_add_fuzzer)
-  cmake_parse_arguments(F "" "NAME;SEEDS" "SOURCES;LIBS;FIXTURES" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;SEEDS" "SOURCES;LIBS;FIXTURES;EXPLORES" ${ARGN})
   add_executable(${F_NAME} ${F_SOURCES})
   target_link_libraries(${F_NAME} PRIVATE vx_defaults ${F_LIBS})
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
@@ -24,6 +27,7 @@ function(vx_add_fuzzer)
   if(F_FIXTURES)
     set_tests_properties(${F_NAME} PROPERTIES FIXTURES_REQUIRED "${F_FIXTURES}")
   endif()
+  vx_add_fuzz_seed_coverage(TARGET ${F_NAME} SEEDS ${F_SEEDS} EXPLORES ${F_EXPLORES} FIXTURES ${F_FIXTURES})
 endfunction()
 
 function(vx_check_headers name)

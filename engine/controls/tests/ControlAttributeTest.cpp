@@ -1,9 +1,18 @@
-// Control and label attributes: value syntax, attribute lists, styles, visibility rules.
+// Control and label attributes: value syntax, attribute lists, styles, visibility rules, and
+// which class knows a name.
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "TreeFixture.h"
 #include "controls/ButtonUI.h"
+#include "controls/ContainerUI.h"
+#include "controls/HorizontalLayoutUI.h"
 #include "controls/LabelUI.h"
+#include "controls/OptionUI.h"
+#include "controls/ProgressUI.h"
+#include "controls/TabLayoutUI.h"
+#include "controls/TextUI.h"
 #include "controls/VerticalLayoutUI.h"
 
 using namespace Lomar;
@@ -220,4 +229,56 @@ TEST(ControlHooks, FireInOrderAndStopAtFalse)
         d.destroy_hooks.add([&](CControlUI&) { ++destroyed; return true; });
     }
     EXPECT_EQ(destroyed, 1);
+}
+
+TEST(ControlAttributes, CheckedApplicationTellsWhetherAClassKnowsTheName)
+{
+    CPaintManagerUI manager;
+    manager.add_style(L"big", L"width=\"300\" nosuchname=\"1\"");
+    struct Row
+    {
+        CControlUI* (*make)();
+        const wchar_t* name;
+        const wchar_t* value;
+        bool known;
+    } const rows[] = {
+        {[]() -> CControlUI* { return new CControlUI; }, L"bkimage", L"a.png", true},
+        {[]() -> CControlUI* { return new CControlUI; }, L"BKIMAGE", L"a.png", true},
+        {[]() -> CControlUI* { return new CControlUI; }, L"widgetcolour", L"blue", false},
+        {[]() -> CControlUI* { return new CControlUI; }, L"widgetcolour", L"", false},   // kept nowhere, still unknown
+        {[]() -> CControlUI* { return new CControlUI; }, L"font", L"3", false},
+        {[]() -> CControlUI* { return new CLabelUI; }, L"font", L"3", true},
+        {[]() -> CControlUI* { return new CTextUI; }, L"textcolor", L"#FF000000", true},
+        {[]() -> CControlUI* { return new CLabelUI; }, L"hotimage", L"a.png", false},
+        {[]() -> CControlUI* { return new CButtonUI; }, L"hotimage", L"a.png", true},
+        {[]() -> CControlUI* { return new CButtonUI; }, L"selectedimage", L"a.png", false},
+        {[]() -> CControlUI* { return new COptionUI; }, L"selectedimage", L"a.png", true},
+        {[]() -> CControlUI* { return new COptionUI; }, L"EnableAutoCheck", L"true", false},
+        {[]() -> CControlUI* { return new CCheckBoxUI; }, L"EnableAutoCheck", L"true", true},
+        {[]() -> CControlUI* { return new CLabelUI; }, L"value", L"5", false},
+        {[]() -> CControlUI* { return new CProgressUI; }, L"value", L"5", true},
+        {[]() -> CControlUI* { return new CVerticalLayoutUI; }, L"sepheight", L"4", true},
+        {[]() -> CControlUI* { return new CHorizontalLayoutUI; }, L"sepheight", L"4", false},
+        {[]() -> CControlUI* { return new CHorizontalLayoutUI; }, L"sepwidth", L"4", true},
+        {[]() -> CControlUI* { return new CVerticalLayoutUI; }, L"selectedid", L"0", false},
+        {[]() -> CControlUI* { return new CTabLayoutUI; }, L"selectedid", L"0", true},
+        {[]() -> CControlUI* { return new CContainerUI; }, L"childalign", L"center", true},
+        {[]() -> CControlUI* { return new CContainerUI; }, L"ChildAlign", L"center", false},   // exact name only
+        {[]() -> CControlUI* { return new CControlUI; }, L"style", L"big", true},   // an unknown pair inside
+        {[]() -> CControlUI* { return new CControlUI; }, L"style", L"missing", false},
+        {[]() -> CControlUI* { return new CControlUI; }, L"innerstyle", L"nosuchname=\"1\"", true},
+    };
+    for (const Row& r : rows)
+    {
+        std::unique_ptr<CControlUI> c(r.make());
+        c->set_manager(&manager, nullptr, false);
+        EXPECT_EQ(c->apply_attribute_checked(r.name, r.value), r.known) << c->get_type_name() << " " << r.name;
+        // The answer concerns this name only: a known name applied next is known.
+        EXPECT_TRUE(c->apply_attribute_checked(L"name", L"n")) << r.name;
+        c->set_manager(nullptr, nullptr, false);
+    }
+    // Names that a class applies and passes on still end as custom attributes too.
+    CTabLayoutUI tab;
+    EXPECT_TRUE(tab.apply_attribute_checked(L"selectedid", L"0"));
+    EXPECT_STREQ(tab.get_custom_attribute(L"selectedid"), L"0");
 }

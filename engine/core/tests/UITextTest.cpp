@@ -90,18 +90,21 @@ TEST(AttributeValues, NumbersListsColoursAndBooleans)
     EXPECT_FALSE(attr::has_comma(nullptr));
 }
 
-TEST(UIRectHelpers, IntersectionHitTestAndClamp)
+TEST(UIRectHelpers, IntersectionContainmentHitTestAndClamp)
 {
     struct Row
     {
         CUIRect a, b;
         bool meet;
         CUIRect both;
+        bool a_holds_b;
     } rows[] = {
-        {CUIRect(0, 0, 10, 10), CUIRect(5, 5, 20, 20), true, CUIRect(5, 5, 10, 10)},
-        {CUIRect(0, 0, 10, 10), CUIRect(10, 0, 20, 10), false, CUIRect()},   // edges touch only
-        {CUIRect(0, 0, 10, 10), CUIRect(2, 2, 2, 8), false, CUIRect()},       // no width
-        {CUIRect(-5, -5, 5, 5), CUIRect(-10, 0, 0, 10), true, CUIRect(-5, 0, 0, 5)},
+        {CUIRect(0, 0, 10, 10), CUIRect(5, 5, 20, 20), true, CUIRect(5, 5, 10, 10), false},
+        {CUIRect(0, 0, 10, 10), CUIRect(10, 0, 20, 10), false, CUIRect(), false},   // edges touch only
+        {CUIRect(0, 0, 10, 10), CUIRect(2, 2, 2, 8), false, CUIRect(), true},       // no width
+        {CUIRect(-5, -5, 5, 5), CUIRect(-10, 0, 0, 10), true, CUIRect(-5, 0, 0, 5), false},
+        {CUIRect(0, 0, 700, 420), CUIRect(0, 352, 700, 420), true, CUIRect(0, 352, 700, 420), true},   // edges meet
+        {CUIRect(0, 0, 700, 420), CUIRect(650, 10, 701, 40), true, CUIRect(650, 10, 700, 40), false},
     };
     for (const Row& r : rows)
     {
@@ -109,6 +112,7 @@ TEST(UIRectHelpers, IntersectionHitTestAndClamp)
         EXPECT_EQ(r.meet, intersect_rect(out, r.a, r.b));
         EXPECT_EQ(r.both, out);
         EXPECT_EQ(r.meet, rects_intersect(r.b, r.a));
+        EXPECT_EQ(r.a_holds_b, rect_contains(r.a, r.b));
     }
     const CUIRect r(10, 20, 30, 40);
     EXPECT_TRUE(point_in_rect(r, CUIPoint(10, 20)));

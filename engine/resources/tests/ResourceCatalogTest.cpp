@@ -81,6 +81,22 @@ TEST(ResourceCatalog, LoadsFromTheFolderAndTheArchive)
     CResourceSource::set_resource_path(L"");
 }
 
+TEST(ResourceCatalog, LoadsBytesHeldByTheCaller)
+{
+    // UTF-8 with a byte-order mark, as a catalog file is stored.
+    const std::string good = "\xEF\xBB\xBF<Res><Image id=\"\xE5\x9B\xBE\" path=\"img\\a.png\"/></Res>";
+    const std::string bad = "<Res><Image id=\"x\" path=\"y\"></Res>";
+    CResourceCatalog catalog;
+    ASSERT_TRUE(catalog.load_from_memory(reinterpret_cast<const unsigned char*>(good.data()),
+                                         static_cast<uint32_t>(good.size())));
+    EXPECT_EQ(str(catalog.image_path(L"\u56FE")), L"img\\a.png");
+    EXPECT_FALSE(catalog.load_from_memory(reinterpret_cast<const unsigned char*>(bad.data()),
+                                          static_cast<uint32_t>(bad.size())));
+    EXPECT_FALSE(catalog.load_from_memory(nullptr, 4));
+    EXPECT_EQ(catalog.image_path(L"x"), nullptr);
+    EXPECT_EQ(str(catalog.image_path(L"\u56FE")), L"img\\a.png");
+}
+
 TEST(ResourceCatalog, TextsPassUnknownIdsThroughAndCacheQueries)
 {
     struct Query : IQueryControlText
