@@ -78,32 +78,35 @@ bool CreateShortcut(const wchar_t* target, const wchar_t* workingDir, const wcha
     return SUCCEEDED(file.p->Save(linkPath, TRUE));
 }
 
-void CreateProgramsShortcuts(const wchar_t* target, const wchar_t* uninstaller, const wchar_t* workingDir,
-                             const wchar_t* name)
+ProgramsShortcuts CreateProgramsShortcuts(int programsCsidl, const wchar_t* target, const wchar_t* uninstaller,
+                                          const wchar_t* workingDir, const wchar_t* name)
 {
+    ProgramsShortcuts made;
     LPITEMIDLIST items = nullptr;
-    if (SHGetSpecialFolderLocation(nullptr, CSIDL_COMMON_PROGRAMS, &items) != S_OK) return;
+    if (SHGetSpecialFolderLocation(nullptr, programsCsidl, &items) != S_OK) return made;
     wchar_t programs[MAX_PATH] = {};
     BOOL resolved = SHGetPathFromIDListW(items, programs);
     CoTaskMemFree(items);
-    if (!resolved) return;
+    if (!resolved) return made;
 
     wchar_t folder[MAX_PATH] = {};
-    if (!JoinMenuPath(folder, programs, L"\\", name, L"")) return;
+    if (!JoinMenuPath(folder, programs, L"\\", name, L"")) return made;
+    made.folder = folder;
     if (!PathFileExistsW(folder))
     {
-        CreateDirectoryW(folder, nullptr);
+        made.folderCreated = CreateDirectoryW(folder, nullptr) != FALSE;
         SHChangeNotify(SHCNE_CREATE | SHCNE_INTERRUPT, SHCNF_PATHW | SHCNF_FLUSH, folder, nullptr);
     }
 
     wchar_t link[MAX_PATH] = {};
-    if (JoinMenuPath(link, folder, L"\\", name, L".lnk"))
-        CreateShortcut(target, workingDir, name, target, 0, link);
+    if (JoinMenuPath(link, folder, L"\\", name, L".lnk") && CreateShortcut(target, workingDir, name, target, 0, link))
+        made.links.push_back(CUIString(link));
     if (JoinMenuPath(link, folder, L"\\卸载", name, L".lnk"))
     {
-        CreateShortcut(uninstaller, workingDir, name, uninstaller, 0, link);
+        if (CreateShortcut(uninstaller, workingDir, name, uninstaller, 0, link)) made.links.push_back(CUIString(link));
         SHChangeNotify(SHCNE_CREATE | SHCNE_INTERRUPT, SHCNF_PATHW | SHCNF_FLUSH, link, nullptr);
     }
+    return made;
 }
 
 CUIString GetDesktopDirectory()

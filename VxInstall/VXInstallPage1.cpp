@@ -64,7 +64,14 @@ void CVXInstallPage1::OnClick(UINotify& msg)
     }
 }
 
-void CVXInstallPage1::OnSelectChanged(UINotify&) {}
+// The tick boxes are the settings' flags: what the user ticks is what the installation does.
+void CVXInstallPage1::OnSelectChanged(UINotify& msg)
+{
+    CVXInstallSettings& settings = GetInstallSettings();
+    if (msg.sender == nullptr) return;
+    if (msg.sender == m_desktop.get()) settings.desktopShortcut = m_desktop->is_selected();
+    else if (msg.sender == m_taskbar.get()) settings.taskbar = m_taskbar->is_selected();
+}
 
 CUIString BrowseForFolder(HWND owner, const wchar_t* initial)
 {
