@@ -148,6 +148,25 @@ bool CreateFolderChain(const wchar_t* path, std::vector<CUIString>* created, CUI
     return true;
 }
 
+CUIString NearestExistingFolder(const wchar_t* path)
+{
+    std::wstring folder(path ? path : L"");
+    while (!folder.empty())
+    {
+        DWORD attributes = GetFileAttributesW(folder.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return CUIString(folder.c_str());
+        size_t slash = folder.find_last_of(L"\\/");
+        if (slash == std::wstring::npos) break;
+        std::wstring parent = folder.substr(0, slash);
+        // "C:" alone names the current folder of drive C:, not its root.
+        if (parent.size() == 2 && parent[1] == L':') parent += L'\\';
+        if (parent == folder) break;  // a root that does not exist
+        folder = parent;
+    }
+    return CUIString();
+}
+
 void RemoveEmptyFolders(const std::vector<CUIString>& folders)
 {
     // RemoveDirectoryW refuses a folder that holds anything, which is exactly the test wanted.

@@ -38,6 +38,10 @@ int CreateDirectories(const wchar_t* path);
 // be created (or is a file) and `error` the Windows error; the levels created before it stay.
 bool CreateFolderChain(const wchar_t* path, std::vector<CUIString>* created, CUIString* failedLevel, uint32_t* error);
 
+// The folder itself when it exists, else its nearest existing parent; empty when none exists.
+// The folder picker opens there: the install folder is created only when the installation starts.
+CUIString NearestExistingFolder(const wchar_t* path);
+
 // Removes, deepest first, each of these folders that is empty; the others stay.
 void RemoveEmptyFolders(const std::vector<CUIString>& folders);
 

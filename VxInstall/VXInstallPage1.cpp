@@ -57,7 +57,7 @@ void CVXInstallPage1::OnClick(UINotify& msg)
     else if (sender == m_change.get())
     {
         CVXInstallSettings& settings = GetInstallSettings();
-        CUIString chosen = BrowseForFolder(MainWindow(), settings.baseDir);
+        CUIString chosen = BrowseForFolder(MainWindow(), NearestExistingFolder(settings.baseDir));
         if (chosen.is_empty()) return;
         settings.baseDir = chosen;
         if (m_path) m_path->set_text(settings.baseDir);

@@ -65,6 +65,21 @@ TEST(InstallPaths, LogFolderUnderLocalAppData)
     EXPECT_STREQ(L"", GetSpecialFolder(-1).data());  // an unknown folder is the empty text
 }
 
+TEST(InstallPaths, NearestExistingFolderIsWhereThePickerOpens)
+{
+    std::wstring root = MakeTestFolder(L"nearest");
+    ASSERT_TRUE(WriteTextFile(root + L"\\file", "x"));
+    const std::pair<std::wstring, std::wstring> rows[] = {
+        {root, root},
+        {root + L"\\Kestvane\\Kestvane", root},
+        {root + L"\\file\\below", root},  // a file is not a folder to open on
+        {L"C:\\no-such-folder", L"C:\\"},
+        {L"Q:\\no-such-drive", L""},
+        {L"", L""},
+    };
+    for (const auto& row : rows) EXPECT_EQ(row.second, std::wstring(NearestExistingFolder(row.first.c_str()).data()));
+}
+
 TEST(CreateDirectories, CreatesEveryLevelWithOrWithoutTrailingSeparator)
 {
     std::wstring root = MakeTestFolder(L"mkdirs");
