@@ -604,6 +604,11 @@ def close_by(j, route):
         j.screen.key("alt+F4", wid=j.wid)
     elif route == "taskbar":
         j.screen.request_close(j.wid)
+    elif route == "program":
+        # Another program's WM_CLOSE is answered at once; the question waits in the wizard.
+        r = j.prefix.run([j.args.closer, "vxmainframe"])
+        check(r.returncode == 0, "closewindow ended with %d: %s" % (r.returncode, r.stdout))
+        print("WM_CLOSE from another program: %s" % r.stdout.strip())
     else:
         j.click("closebtn2")
 
@@ -660,7 +665,7 @@ def cancel_fresh_install(j):
     drive_before = drive_snapshot(j)
     reg_before = registry_snapshot(j)
     sizes = payload_sizes(j)
-    for route, hold in (("alt+F4", False), ("taskbar", True)):
+    for route, hold in (("alt+F4", False), ("program", False), ("taskbar", True)):
         start_big_install(j)
         wait_extracting(j)
         box = ask_close(j, route, "confirm-" + route)
@@ -858,8 +863,8 @@ def not_enough_space(j):
     box = j.failure_box("not-enough-space", buttons=2)
     line = j.failure_logged("not enough space", "D:\\\\Kestvane")
     check(re.search(r"needs \d+ bytes, \d+ free", line), "the log line has no sizes: %r" % line)
-    check(os.listdir(small) == ["Kestvane"] and not os.listdir(os.path.join(small, "Kestvane")),
-          "something was written before the space was checked: %r" % os.listdir(small))
+    # The failed attempt took back the folder it had made; the box is still open.
+    check(os.listdir(small) == [], "the failed attempt left %r on the small drive" % os.listdir(small))
     j.answer_box(box, "okBtn")  # "重新选择"
     j.wait_page(1)
     # Another drive: C:\Games, from the picker that now opens on D:\.
@@ -995,6 +1000,7 @@ def main():
     ap.add_argument("--no-skin")
     ap.add_argument("--skin-dir")
     ap.add_argument("--holder")
+    ap.add_argument("--closer")
     ap.add_argument("journeys", nargs="*")
     args = ap.parse_args()
     names = args.journeys or list(JOURNEYS)
