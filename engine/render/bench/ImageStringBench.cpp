@@ -1,0 +1,70 @@
+// image_string_bench: prints how long parsing image strings with long values takes, for
+// values of 100,000 characters and ten times as many. Parsing is linear when the second
+// figure is about ten times the first. It is a benchmark, not a test, and asserts nothing.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "render/ImageDrawSpec.h"
+
+using namespace Lomar;
+
+namespace {
+
+double now_ms()
+{
+    static const LARGE_INTEGER freq = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
+}
+
+// The median of a few runs of parsing text.
+double median_parse_ms(const std::wstring& text, int runs)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+    {
+        ImageDrawSpec spec;
+        const double start = now_ms();
+        spec.parse(text.c_str(), nullptr);
+        times.push_back(now_ms() - start);
+        if (spec.image_name.length() == 0) std::printf("unexpected: no image name\n");
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main()
+{
+    struct Case
+    {
+        const char* what;
+        std::wstring (*make)(size_t n);
+    } const cases[] = {
+        {"one long value", [](size_t n) { return L"file='" + std::wstring(n, L'a') + L"' corner='1,2,3,4'"; }},
+        {"one long key", [](size_t n) { return std::wstring(n, L'k') + L"='x' file='a.png'"; }},
+        {"many short pairs", [](size_t n) {
+             std::wstring s;
+             while (s.size() < n) s += L"file='a.png' ";
+             return s;
+         }},
+    };
+    for (const Case& c : cases)
+        for (size_t n : {size_t(100000), size_t(1000000)})
+        {
+            const std::wstring text = c.make(n);
+            std::printf("image string, %-16s %8zu characters: %8.3f ms\n", c.what, text.size(),
+                        median_parse_ms(text, 5));
+        }
+    return 0;
+}
