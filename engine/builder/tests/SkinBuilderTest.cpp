@@ -391,7 +391,8 @@ TEST(ControlFactory, KnowsTheBuiltInClasses)
     } rows[] = {
         {L"CControlUI", L"ControlUI"},   {L"cbuttonui", L"ButtonUI"},     {L"COptionUI", L"OptionUI"},
         {L"CCheckBoxUI", L"CheckBoxUI"}, {L"CProgressUI", L"ProgressUI"}, {L"CTextUI", L"TextUI"},
-        {L"CTabLayoutUI", L"TabLayoutUI"}, {L"CContainerUI", L"ContainerUI"}, {L"CEditUI", nullptr},
+        {L"CTabLayoutUI", L"TabLayoutUI"}, {L"CContainerUI", L"ContainerUI"}, {L"CScrollBarUI", L"ScrollBarUI"},
+        {L"CEditUI", nullptr},
     };
     for (const Row& r : rows)
     {
