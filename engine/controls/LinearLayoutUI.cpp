@@ -154,6 +154,14 @@ void CLinearLayoutUI::handle_event(UIEvent& event)
         case UIEVENT_MOUSEMOVE:
         {
             if (!m_dragging) break;
+            // A move with the button up means its release went elsewhere: end the drag there.
+            if (!(event.wparam & MK_LBUTTON))
+            {
+                UIEvent up = event;
+                up.type = UIEVENT_BUTTONUP;
+                handle_event(up);
+                return;
+            }
             const int length = dragged_length(event.mouse);
             if (m_sep_immediate)
             {

@@ -251,6 +251,8 @@ void CScrollBarUI::handle_event(UIEvent& event)
         return;
     case UIEVENT_MOUSEMOVE:
     {
+        // A move with the button up means its release went elsewhere: the thumb lets go.
+        if (m_held == PART_THUMB && !(event.wparam & MK_LBUTTON)) stop_holding();
         if (m_held == PART_THUMB)
         {
             const int thumb = m_horizontal ? m_thumb.width() : m_thumb.height();

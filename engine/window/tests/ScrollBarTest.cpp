@@ -146,7 +146,15 @@ TEST(ScrollBar, WheelKeysArrowsTrackAndThumbScrollWhatTheScreenShows)
         {"the track below the thumb", [&] { click(192, 120); }, 25 + 135, kThumbNormal},
         {"the thumb dragged up by 33", [&] { drag(-33); }, 160 - 103, kThumbHot},
         {"the thumb dragged far down", [&] { drag(500); }, kRange, kThumbNormal},   // released off the bar
-        {"the up arrow", [&] { click(192, 4); }, kRange - 25, kThumbNormal},
+        {"a move with the button up after a release that went elsewhere lets go",
+         [&] {
+             SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(192, 118));
+             SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(192, 118));
+             SendMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(192, 98));
+             SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(192, 58));
+         },
+         kRange - 62, kThumbNormal},
+        {"the up arrow", [&] { click(192, 4); }, kRange - 62 - 25, kThumbNormal},
     };
     int changes = 0, pos = 0;
     for (const Step& step : steps)
@@ -176,7 +184,7 @@ TEST(ScrollBar, WheelKeysArrowsTrackAndThumbScrollWhatTheScreenShows)
     // One "scroll" from the list per change of position, carrying the new position.
     ASSERT_EQ(static_cast<int>(log.scrolls.size()), changes);
     EXPECT_EQ(log.scrolls.back().first, L"list");
-    EXPECT_EQ(log.scrolls.back().second, static_cast<uintptr_t>(kRange - 25));
+    EXPECT_EQ(log.scrolls.back().second, static_cast<uintptr_t>(kRange - 62 - 25));
 
     // The strip has no vertical bar: the wheel scrolls it sideways, by its own step.
     auto* strip = static_cast<CContainerUI*>(w.manager().find_control_by_name(L"strip")->query_interface(L"Container"));
