@@ -1,6 +1,7 @@
 // image_string_bench: prints how long parsing image strings with long values takes, for
-// values of 100,000 characters and ten times as many. Parsing is linear when the second
-// figure is about ten times the first. It is a benchmark, not a test, and asserts nothing.
+// strings of 100,000 characters, ten times and forty times as many (a skin file holds at most
+// 4 MiB). Parsing is linear when the time per character stays about the same once the string
+// no longer fits the processor's caches. It is a benchmark, not a test, and asserts nothing.
 #include <windows.h>
 
 #include <algorithm>
@@ -42,6 +43,22 @@ double median_parse_ms(const std::wstring& text, int runs)
     return times[times.size() / 2];
 }
 
+// The same for copying the text three times, which a parse does at least (the string as
+// written, the image name, a value): the cost of the memory alone, for comparison.
+double median_copy_ms(const std::wstring& text, int runs)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+    {
+        const double start = now_ms();
+        CUIString a(text.c_str()), b(a), c(b);
+        times.push_back(now_ms() - start);
+        if (c.length() != static_cast<int>(text.size())) std::printf("unexpected: short copy\n");
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 } // namespace
 
 int main()
@@ -60,11 +77,14 @@ int main()
          }},
     };
     for (const Case& c : cases)
-        for (size_t n : {size_t(100000), size_t(1000000)})
+        for (size_t n : {size_t(100000), size_t(1000000), size_t(4000000)})
         {
             const std::wstring text = c.make(n);
-            std::printf("image string, %-16s %8zu characters: %8.3f ms\n", c.what, text.size(),
-                        median_parse_ms(text, 5));
+            const double ms = median_parse_ms(text, 5);
+            std::printf("image string, %-16s %8zu characters: %8.3f ms (%.1f ns a character; three copies "
+                        "of it: %.3f ms)\n",
+                        c.what, text.size(), ms, ms * 1e6 / static_cast<double>(text.size()),
+                        median_copy_ms(text, 5));
         }
     return 0;
 }
