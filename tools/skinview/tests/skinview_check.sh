@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Writes a small tabbed skin, previews page 1 of its tab layout with skinview and checks the
-# PNG's size and pixels with PIL.
+# PNG's size and pixels; then scroll bars: a long text under a bar drawn from a thumb image,
+# and the example skin of tools/skinview/examples with a plain bar, each at the top and at
+# the end.
 #   skinview_check.sh WINE_RUN SKINVIEW.exe PYTHON
 set -euo pipefail
 run=$1 exe=$2 py=$3
@@ -97,6 +99,33 @@ assert end(150, 6) == white, end(150, 6)
 dark = lambda px, x0, x1: sum(1 for x in range(x0, x1) for y in range(4, 116) if sum(px(x, y)) < 200)
 assert dark(top, 4, 146) > 50 and dark(top, 156, 160) == 0
 print("skinview scroll bar ok")
+PY
+# The example for skin authors: a plain bar (no images) beside a long Chinese text, at the top
+# and scrolled to the end. The bar is 16 wide (x 326..341), its arrows 16 high at both ends of
+# y 50..222; the thumb is light grey, the track lighter.
+example=$(cd "$(dirname "${BASH_SOURCE[0]}")/../examples" && pwd)/license.xml
+"$run" "$exe" "$example" --out "$work/example_top.png"
+"$run" "$exe" "$example" --scroll license=100000 --out "$work/example_end.png"
+"$py" - "$work/example_top.png" "$work/example_end.png" <<'PY'
+import struct, sys, zlib
+def pixels(path):
+    png = open(path, "rb").read()
+    pos, idat = 8, b""
+    while pos < len(png):
+        n, = struct.unpack(">I", png[pos:pos + 4]); kind = png[pos + 4:pos + 8]; body = png[pos + 8:pos + 8 + n]
+        if kind == b"IHDR": w, h = struct.unpack(">II", body[:8])
+        if kind == b"IDAT": idat += body
+        pos += 12 + n
+    raw = zlib.decompress(idat)
+    return lambda x, y: tuple(raw[y * (w * 4 + 1) + 1 + x * 4:y * (w * 4 + 1) + 4 + x * 4])
+thumb, track, button, arrow = (0xC0,) * 3, (0xF0,) * 3, (0xDC,) * 3, (0x60,) * 3
+top, end = pixels(sys.argv[1]), pixels(sys.argv[2])
+for px in (top, end):
+    assert px(328, 52) == button and px(334, 58) == arrow, (px(328, 52), px(334, 58))   # up arrow
+    assert px(328, 220) == button and px(334, 214) == arrow, (px(328, 220), px(334, 214))  # down arrow
+assert top(334, 70) == thumb and top(334, 200) == track, (top(334, 70), top(334, 200))
+assert end(334, 70) == track and end(334, 200) == thumb, (end(334, 70), end(334, 200))
+print("skinview plain scroll bar ok")
 PY
 # A skin that does not build is refused with exit code 1 and no box.
 if "$run" "$exe" "$work/missing.xml" --out "$work/none.png"; then echo "missing skin accepted"; exit 1; fi
