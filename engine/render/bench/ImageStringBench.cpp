@@ -2,9 +2,8 @@
 // strings of 100,000 characters, ten times and forty times as many (a skin file holds at most
 // 4 MiB). Parsing is linear when the time per character stays about the same once the string
 // no longer fits the processor's caches. It is a benchmark, not a test, and asserts nothing.
-#include <windows.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,14 +16,7 @@ namespace {
 
 double now_ms()
 {
-    static const LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // The median of a few runs of parsing text.
