@@ -109,32 +109,54 @@ DWORD WINAPI measured_thread(void* data)
 
 } // namespace
 
+namespace {
+
+// A skin `levels` deep: the Window element is level 1; layouts fill the levels down to a button
+// at the last one, and the root scrolls a first layout taller than the window.
+std::wstring deep_skin(int levels)
+{
+    std::wstring skin = L"<Window size=\"300,200\"><VerticalLayout vscrollbar=\"true\"><VerticalLayout height=\"400\">";
+    for (int level = 4; level < levels; ++level) skin += L"<VerticalLayout>";
+    skin += L"<Button name=\"deepest\" height=\"30\" bkcolor=\"#FF3366CC\" tooltip=\"deep\"/>";
+    for (int level = 4; level < levels; ++level) skin += L"</VerticalLayout>";
+    skin += L"</VerticalLayout></VerticalLayout></Window>";
+    return skin;
+}
+
+} // namespace
+
+// Half the limit and the limit itself: the difference gives the stack each level costs.
 TEST(DeepSkin, NestingAtTheLimitLivesOnAQuarterOfTheMainStack)
 {
-    // The Window element is level 1; layouts fill the levels down to a button at the limit.
     const int limit = CXmlDocument::kMaxDepth;
-    DeepRun run;
-    // The root scrolls a first layout taller than the window.
-    run.skin = L"<Window size=\"300,200\"><VerticalLayout vscrollbar=\"true\"><VerticalLayout height=\"400\">";
-    for (int level = 4; level < limit; ++level) run.skin += L"<VerticalLayout>";
-    run.skin += L"<Button name=\"deepest\" height=\"30\" bkcolor=\"#FF3366CC\" tooltip=\"deep\"/>";
-    for (int level = 4; level < limit; ++level) run.skin += L"</VerticalLayout>";
-    run.skin += L"</VerticalLayout></VerticalLayout></Window>";
-
     const size_t stack = main_stack_reserve() / 4;
-    HANDLE thread = CreateThread(nullptr, stack, measured_thread, &run, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    ASSERT_NE(thread, nullptr);
-    ASSERT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
-    DWORD code = 99;
-    GetExitCodeThread(thread, &code);
-    CloseHandle(thread);
-    EXPECT_EQ(code, 0u);
-    EXPECT_TRUE(run.opened);
-    EXPECT_TRUE(run.clicked);
-    EXPECT_TRUE(run.wheel_reached_root);
-    EXPECT_TRUE(run.deepest_focused_by_tab);
-    // Wine gives every thread at least a megabyte, so the quarter is checked by measurement.
-    EXPECT_LT(run.stack_used, stack);
-    std::printf("%d levels: a window's life used %zu KiB of stack; a quarter of the main thread's is %zu KiB\n",
-                limit, run.stack_used / 1024, stack / 1024);
+    size_t used[2] = {0, 0};
+    const int depths[2] = {limit / 2, limit};
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(depths[i]);
+        DeepRun run;
+        run.skin = deep_skin(depths[i]);
+        HANDLE thread =
+            CreateThread(nullptr, stack, measured_thread, &run, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+        ASSERT_NE(thread, nullptr);
+        ASSERT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
+        DWORD code = 99;
+        GetExitCodeThread(thread, &code);
+        CloseHandle(thread);
+        EXPECT_EQ(code, 0u);
+        EXPECT_TRUE(run.opened);
+        EXPECT_TRUE(run.clicked);
+        EXPECT_TRUE(run.wheel_reached_root);
+        EXPECT_TRUE(run.deepest_focused_by_tab);
+        // Wine gives every thread at least a megabyte, so the quarter is checked by measurement.
+        EXPECT_LT(run.stack_used, stack);
+        used[i] = run.stack_used;
+    }
+    const long long per_level = (static_cast<long long>(used[1]) - static_cast<long long>(used[0])) /
+                                (depths[1] - depths[0]);
+    std::printf("%d-bit: %d levels used %zu KiB of stack, %d levels %zu KiB: %lld bytes a level; "
+                "a quarter of the main thread's stack is %zu KiB\n",
+                static_cast<int>(sizeof(void*) * 8), depths[1], used[1] / 1024, depths[0], used[0] / 1024, per_level,
+                stack / 1024);
 }
