@@ -68,7 +68,7 @@ int CContainerUI::get_scroll_step_size() const { return scale(m_scroll_step); }
 
 int CContainerUI::line_step(bool vertical) const
 {
-    if (m_scroll_step > 0) return get_scroll_step_size();
+    if (m_scroll_step > 0) return std::max(1, get_scroll_step_size());
     int step = scale(8);
     if (vertical && m_manager) step += m_manager->get_font_height(-1);
     return step;
@@ -82,16 +82,23 @@ int CContainerUI::page_step(bool vertical) const
     return std::max(line, (vertical ? rc.height() : rc.width()) - line);
 }
 
-void CContainerUI::line_up() { set_scroll_pos(CUISize(get_scroll_pos().cx, get_scroll_pos().cy - line_step(true))); }
-void CContainerUI::line_down() { set_scroll_pos(CUISize(get_scroll_pos().cx, get_scroll_pos().cy + line_step(true))); }
-void CContainerUI::page_up() { set_scroll_pos(CUISize(get_scroll_pos().cx, get_scroll_pos().cy - page_step(true))); }
-void CContainerUI::page_down() { set_scroll_pos(CUISize(get_scroll_pos().cx, get_scroll_pos().cy + page_step(true))); }
+// Moves a position by a step that a skin may make as large as it likes, held to the range.
+void CContainerUI::scroll_by_step(int dx, int dy)
+{
+    const CUISize pos = get_scroll_pos(), range = get_scroll_range();
+    set_scroll_pos(CUISize(add_clamped(pos.cx, dx, 0, range.cx), add_clamped(pos.cy, dy, 0, range.cy)));
+}
+
+void CContainerUI::line_up() { scroll_by_step(0, -line_step(true)); }
+void CContainerUI::line_down() { scroll_by_step(0, line_step(true)); }
+void CContainerUI::page_up() { scroll_by_step(0, -page_step(true)); }
+void CContainerUI::page_down() { scroll_by_step(0, page_step(true)); }
 void CContainerUI::home_up() { set_scroll_pos(CUISize(get_scroll_pos().cx, 0)); }
 void CContainerUI::end_down() { set_scroll_pos(CUISize(get_scroll_pos().cx, get_scroll_range().cy)); }
-void CContainerUI::line_left() { set_scroll_pos(CUISize(get_scroll_pos().cx - line_step(false), get_scroll_pos().cy)); }
-void CContainerUI::line_right() { set_scroll_pos(CUISize(get_scroll_pos().cx + line_step(false), get_scroll_pos().cy)); }
-void CContainerUI::page_left() { set_scroll_pos(CUISize(get_scroll_pos().cx - page_step(false), get_scroll_pos().cy)); }
-void CContainerUI::page_right() { set_scroll_pos(CUISize(get_scroll_pos().cx + page_step(false), get_scroll_pos().cy)); }
+void CContainerUI::line_left() { scroll_by_step(-line_step(false), 0); }
+void CContainerUI::line_right() { scroll_by_step(line_step(false), 0); }
+void CContainerUI::page_left() { scroll_by_step(-page_step(false), 0); }
+void CContainerUI::page_right() { scroll_by_step(page_step(false), 0); }
 void CContainerUI::home_left() { set_scroll_pos(CUISize(0, get_scroll_pos().cy)); }
 void CContainerUI::end_right() { set_scroll_pos(CUISize(get_scroll_range().cx, get_scroll_pos().cy)); }
 

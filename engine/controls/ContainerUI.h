@@ -108,6 +108,7 @@ protected:
     int line_step(bool vertical) const;
     int page_step(bool vertical) const;
     void scroll_by(int dx, int dy);
+    void scroll_by_step(int dx, int dy);
     bool is_bar_shown(const CScrollBarUI* bar) const;
     // What adding a child does before it is listed: attach its subtree to the manager, then
     // ask for a layout (or hide the child under a hidden container). False for a null child.

@@ -184,7 +184,7 @@ void CScrollBarUI::step_held_part(CUIPoint mouse)
             else forward ? m_owner->line_down() : m_owner->line_up();
         }
         else
-            scroll_to(m_pos + (forward ? get_line_size() : -get_line_size()));
+            scroll_to(add_clamped(m_pos, forward ? get_line_size() : -get_line_size(), 0, m_range));
     }
     else if (m_held == PART_TRACK_BEFORE || m_held == PART_TRACK_AFTER)
     {
@@ -198,7 +198,7 @@ void CScrollBarUI::step_held_part(CUIPoint mouse)
         else
         {
             const int page = m_page > 0 ? m_page : track_length();
-            scroll_to(m_pos + (forward ? page : -page));
+            scroll_to(add_clamped(m_pos, forward ? page : -page, 0, m_range));
         }
     }
 }
@@ -261,8 +261,7 @@ void CScrollBarUI::handle_event(UIEvent& event)
             {
                 const int moved = m_horizontal ? event.mouse.x - m_drag_origin.x : event.mouse.y - m_drag_origin.y;
                 const long long delta = static_cast<long long>(moved) * m_range;
-                const int steps = static_cast<int>((delta >= 0 ? delta + free / 2 : delta - free / 2) / free);
-                scroll_to(m_drag_pos + steps);
+                scroll_to(add_clamped(m_drag_pos, (delta >= 0 ? delta + free / 2 : delta - free / 2) / free, 0, m_range));
             }
             return;
         }
@@ -307,7 +306,7 @@ void CScrollBarUI::handle_event(UIEvent& event)
         }
         if (event.type == UIEVENT_SCROLLWHEEL)
         {
-            scroll_to(m_pos + (LOWORD(event.wparam) == 0 ? -get_line_size() : get_line_size()));
+            scroll_to(add_clamped(m_pos, LOWORD(event.wparam) == 0 ? -get_line_size() : get_line_size(), 0, m_range));
             return;
         }
         break;

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -219,6 +220,14 @@ TEST(ScrollBar, ShowsOnlyWhileTheContentOverflows)
     EXPECT_TRUE(list->get_vertical_scroll_bar()->is_visible());
     EXPECT_EQ(list->get_scroll_range(), CUISize(0, 50));
     EXPECT_EQ(b->get_pos(), CUIRect(0, 60, 184, 150));
+    // A step as large as a skin may write goes to the end and back, not round past it.
+    list->set_scroll_step_size(INT_MAX);
+    list->line_down();
+    EXPECT_EQ(list->get_scroll_pos(), CUISize(0, 50));
+    list->line_down();
+    EXPECT_EQ(list->get_scroll_pos(), CUISize(0, 50));
+    list->line_up();
+    EXPECT_EQ(list->get_scroll_pos(), CUISize(0, 0));
     list->set_scroll_pos(CUISize(0, 50));
     EXPECT_EQ(b->get_pos(), CUIRect(0, 10, 184, 100));
     b->set_fixed_height(50);   // 110 in all: the range shrinks to 10
