@@ -4,6 +4,7 @@
 
 #include "controls/ScrollBarUI.h"
 #include "core/AttributeValues.h"
+#include "core/UIRect.h"
 #include "core/UIText.h"
 #include "render/SkinRenderer.h"
 #include "window/PaintManagerUI.h"
@@ -65,6 +66,10 @@ Align main_align(const CContainerUI& c, bool vertical)
 
 Align cross_align(const CContainerUI& c, bool vertical) { return main_align(c, !vertical); }
 
+// Separators are no thicker than this: the strip's edges are computed from the layout's own
+// edges, which must not overflow for any number a skin writes.
+const int kMaxSeparator = 32767;
+
 // The translucent black of the separator's ghost while it is dragged.
 const uint32_t kSeparatorGhost = 0xAA000000;
 
@@ -78,7 +83,7 @@ uint32_t CLinearLayoutUI::get_control_flags() const
 void CLinearLayoutUI::apply_attribute(const wchar_t* name, const wchar_t* value)
 {
     if (equals_no_case(name, m_axis == Axis::vertical ? L"sepheight" : L"sepwidth"))
-        m_sep_size = static_cast<int>(attr::read_int(value));
+        m_sep_size = clamp_to(static_cast<int>(attr::read_int(value)), -kMaxSeparator, kMaxSeparator);
     else if (equals_no_case(name, L"sepimm"))
         m_sep_immediate = attr::read_bool(value);
     else
