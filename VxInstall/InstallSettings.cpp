@@ -6,6 +6,7 @@
 
 #include <direct.h>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -18,11 +19,8 @@ const wchar_t kProductFolder[] = L"Kestvane";
 
 } // namespace
 
-CVXInstallSettings::CVXInstallSettings()
-{
-    baseDir = GetDefaultBaseDir();
-    if (!PathFileExistsW(baseDir)) CreateDirectories(baseDir);
-}
+// Nothing is created here: the install folder comes into being when the installation starts.
+CVXInstallSettings::CVXInstallSettings() { baseDir = GetDefaultBaseDir(); }
 
 CVXInstallSettings& GetInstallSettings()
 {
@@ -114,4 +112,63 @@ int CreateDirectories(const wchar_t* path)
         buffer[i] = L'/';
     }
     return 0;
+}
+
+bool CreateFolderChain(const wchar_t* path, std::vector<CUIString>* created, CUIString* failedLevel, uint32_t* error)
+{
+    if (path == nullptr || path[0] == L'\0')
+    {
+        if (error) *error = ERROR_INVALID_NAME;
+        return false;
+    }
+    std::wstring full(path);
+    // The root (a drive, a share) is never created; it exists or the first level fails.
+    const wchar_t* afterRoot = PathSkipRootW(path);
+    size_t start = afterRoot ? size_t(afterRoot - path) : 0;
+    for (size_t i = start; i <= full.size(); ++i)
+    {
+        bool end = i == full.size();
+        if (!end && full[i] != L'\\' && full[i] != L'/') continue;
+        // Empty components (a doubled or trailing separator) name no level of their own.
+        if (i == start || full[i - 1] == L'\\' || full[i - 1] == L'/') continue;
+        std::wstring level = full.substr(0, i);
+        DWORD attributes = GetFileAttributesW(level.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        DWORD status = ERROR_SUCCESS;
+        if (attributes != INVALID_FILE_ATTRIBUTES) status = ERROR_DIRECTORY;  // a file holds the name
+        else if (!CreateDirectoryW(level.c_str(), nullptr)) status = GetLastError();
+        if (status != ERROR_SUCCESS)
+        {
+            if (failedLevel) *failedLevel = level.c_str();
+            if (error) *error = status;
+            return false;
+        }
+        if (created) created->push_back(CUIString(level.c_str()));
+    }
+    return true;
+}
+
+CUIString NearestExistingFolder(const wchar_t* path)
+{
+    std::wstring folder(path ? path : L"");
+    while (!folder.empty())
+    {
+        DWORD attributes = GetFileAttributesW(folder.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return CUIString(folder.c_str());
+        size_t slash = folder.find_last_of(L"\\/");
+        if (slash == std::wstring::npos) break;
+        std::wstring parent = folder.substr(0, slash);
+        // "C:" alone names the current folder of drive C:, not its root.
+        if (parent.size() == 2 && parent[1] == L':') parent += L'\\';
+        if (parent == folder) break;  // a root that does not exist
+        folder = parent;
+    }
+    return CUIString();
+}
+
+void RemoveEmptyFolders(const std::vector<CUIString>& folders)
+{
+    // RemoveDirectoryW refuses a folder that holds anything, which is exactly the test wanted.
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) RemoveDirectoryW(*it);
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 using Lomar::CUIString;
 
@@ -31,6 +32,18 @@ CUIString GetSpecialFolder(int csidl);
 CUIString GetDefaultBaseDir();
 CUIString GetLogDir();
 int CreateDirectories(const wchar_t* path);
+
+// Creates the folder and its missing parents, and tells what it did: each level it created is
+// appended to `created`, outermost first. On failure, `failedLevel` is the level that could not
+// be created (or is a file) and `error` the Windows error; the levels created before it stay.
+bool CreateFolderChain(const wchar_t* path, std::vector<CUIString>* created, CUIString* failedLevel, uint32_t* error);
+
+// The folder itself when it exists, else its nearest existing parent; empty when none exists.
+// The folder picker opens there: the install folder is created only when the installation starts.
+CUIString NearestExistingFolder(const wchar_t* path);
+
+// Removes, deepest first, each of these folders that is empty; the others stay.
+void RemoveEmptyFolders(const std::vector<CUIString>& folders);
 
 // The install folder for a given base folder: base + "\" + "Kestvane", joined as they are.
 CUIString InstallDirFor(const wchar_t* baseDir);

@@ -2,9 +2,23 @@
 
 #include "VXReg2.h"
 
-#include <windows.h>
-
 const wchar_t kUninstallProductCode[] = L"{5E1A0C47-93B2-4D8F-A6E0-2C7B19D4F350}";
+
+namespace {
+const wchar_t kUninstallPath[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const wchar_t kWow64UninstallPath[] = L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+// Each write's status is ignored: a failed value does not stop the others.
+void WriteValues(VXReg2& key, const CUIString& dir)
+{
+    key.SetString(L"DisplayName", L"Ostrel");
+    key.SetString(L"DisplayIcon", dir + L"\\VXApp.exe");
+    key.SetString(L"UninstallString", CUIString(L"\"") + dir + L"\\VXUnInstall.exe\"");
+    key.SetString(L"InstallLocation", dir);
+    key.SetString(L"DisplayVersion", L"9.3.3.0");
+    key.SetString(L"Publisher", L"Halvenor");
+}
+} // namespace
 
 bool IsRunningUnderWow64()
 {
@@ -21,30 +35,43 @@ bool IsRunningUnderWow64()
 
 CUIString UninstallSubkey(bool wow64)
 {
-    const wchar_t* base = wow64 ? L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
-                                : L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
     CUIString subkey;
-    subkey.format(L"%s\\%s", base, kUninstallProductCode);
+    subkey.format(L"%s\\%s", wow64 ? kWow64UninstallPath : kUninstallPath, kUninstallProductCode);
     return subkey;
 }
 
-void WriteUninstallEntry(const wchar_t* installDir) { WriteUninstallEntry(installDir, IsRunningUnderWow64()); }
+CUIString UserUninstallSubkey() { return UninstallSubkey(false); }
 
-void WriteUninstallEntry(const wchar_t* installDir, bool wow64)
+LSTATUS CreateKeyForWriting(VXReg2& key, HKEY root, const wchar_t* subkey, REGSAM access)
+{
+    return key.Create(root, subkey, access);
+}
+
+UninstallEntryPlace WriteUninstallEntry(const wchar_t* installDir)
+{
+    return WriteUninstallEntry(installDir, IsRunningUnderWow64());
+}
+
+UninstallEntryPlace WriteUninstallEntry(const wchar_t* installDir, bool wow64, KeyCreateFn createKey)
 {
     CUIString dir(installDir);
     VXReg2 key;
-    if (key.Create(HKEY_LOCAL_MACHINE, UninstallSubkey(wow64), KEY_ALL_ACCESS) != ERROR_SUCCESS)
+    // A standard user (the manifest asks for the highest rights the user has, which may be
+    // none) cannot write the machine-wide list; the user's own list still lets the product be
+    // removed.
+    if (createKey(key, HKEY_LOCAL_MACHINE, UninstallSubkey(wow64), KEY_ALL_ACCESS) == ERROR_SUCCESS)
     {
+        WriteValues(key, dir);
         key.Close();
-        return;
+        return UninstallEntryPlace::Machine;
     }
-    // Each write's status is ignored: a failed value does not stop the others.
-    key.SetString(L"DisplayName", L"Ostrel");
-    key.SetString(L"DisplayIcon", dir + L"\\VXApp.exe");
-    key.SetString(L"UninstallString", dir + L"\\VXUnInstall.exe");
-    key.SetString(L"InstallLocation", dir);
-    key.SetString(L"DisplayVersion", L"9.3.3.0");
-    key.SetString(L"Publisher", L"Halvenor");
     key.Close();
+    if (createKey(key, HKEY_CURRENT_USER, UserUninstallSubkey(), KEY_ALL_ACCESS) == ERROR_SUCCESS)
+    {
+        WriteValues(key, dir);
+        key.Close();
+        return UninstallEntryPlace::CurrentUser;
+    }
+    key.Close();
+    return UninstallEntryPlace::None;
 }

@@ -57,14 +57,21 @@ void CVXInstallPage1::OnClick(UINotify& msg)
     else if (sender == m_change.get())
     {
         CVXInstallSettings& settings = GetInstallSettings();
-        CUIString chosen = BrowseForFolder(MainWindow(), settings.baseDir);
+        CUIString chosen = BrowseForFolder(MainWindow(), NearestExistingFolder(settings.baseDir));
         if (chosen.is_empty()) return;
         settings.baseDir = chosen;
         if (m_path) m_path->set_text(settings.baseDir);
     }
 }
 
-void CVXInstallPage1::OnSelectChanged(UINotify&) {}
+// The tick boxes are the settings' flags: what the user ticks is what the installation does.
+void CVXInstallPage1::OnSelectChanged(UINotify& msg)
+{
+    CVXInstallSettings& settings = GetInstallSettings();
+    if (msg.sender == nullptr) return;
+    if (msg.sender == m_desktop.get()) settings.desktopShortcut = m_desktop->is_selected();
+    else if (msg.sender == m_taskbar.get()) settings.taskbar = m_taskbar->is_selected();
+}
 
 CUIString BrowseForFolder(HWND owner, const wchar_t* initial)
 {

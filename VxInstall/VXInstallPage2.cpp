@@ -35,28 +35,49 @@ void CVXInstallPage2::OnClick(UINotify& msg)
     else if (sender == m_close.get()) ConfirmAndClose();
 }
 
-void CVXInstallPage2::OnProgChanged()
+void CVXInstallPage2::Show(int64_t done, int64_t total)
 {
-    CVXInstallSettings& settings = GetInstallSettings();
-    ProgressView view = ComputeProgressView(settings.done.load(), settings.total.load());
+    ProgressView view = ComputeProgressView(done, total);
     if (m_status) m_status->set_text(view.text);
     if (m_bar) m_bar->set_value(view.value);
+}
 
-    // Read again: the worker may have reported between the two reads above.
-    if (settings.done.load() != settings.total.load() || m_completed != 0) return;
+void CVXInstallPage2::Restart()
+{
+    m_completed = 0;
+    KillTimer(MainWindow(), kCompletionTimerId);
+    Show(0, INT64_MAX);
+}
+
+void CVXInstallPage2::OnProgChanged()
+{
+    // Completion is decided by the attempt's result, not by the counters: a failed attempt may
+    // have reported part of the total, and an empty payload reports nothing.
+    CVXInstallSettings& settings = GetInstallSettings();
+    Show(settings.done.load(), settings.total.load());
+}
+
+void CVXInstallPage2::OnInstallSucceeded()
+{
+    if (m_completed != 0) return;
     m_completed = 1;
+    Show(1, 1);
     SetTimer(MainWindow(), kCompletionTimerId, 1000, nullptr);
 
+    if (!GetInstallSettings().desktopShortcut) return;
     CUIString dir = GetInstallDir();
     CUIString target = dir + L"\\VXApp.exe";
     CUIString link = GetDesktopDirectory() + L"\\" + L"Ostrel" + L".lnk";
-    if (!CreateShortcut(target, dir, L"Ostrel", target, 0, link))
+    if (CreateShortcut(target, dir, L"Ostrel", target, 0, link))
     {
-        CUIString message;
-        message.format(L"%s %s ", L"VxInstall\\VXInstallPage2", L"CVXInstallPage2::OnProgChanged");
-        message += L"CreateShortcut error.";
-        WriteLog(message);
+        if (m_outcome) m_outcome->links.push_back(link);
+        return;
     }
+    // The line support already looks for, under the name the step has always had.
+    CUIString message;
+    message.format(L"%s %s ", L"VxInstall\\VXInstallPage2", L"CVXInstallPage2::OnProgChanged");
+    message += L"CreateShortcut error.";
+    WriteLog(message);
 }
 
 LRESULT CVXInstallPage2::OnTimer(UINT, WPARAM timerId, LPARAM, bool&)

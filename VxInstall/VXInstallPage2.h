@@ -1,7 +1,9 @@
-// The progress page: the bar and status text, the desktop shortcut at 100 %, then the last page.
+// The progress page: the bar and status text, the desktop shortcut once the files are in place
+// (when the user asked for it), then the last page.
 #pragma once
 
 #include "ControlRef.h"
+#include "InstallOutcome.h"
 #include "VXPage.h"
 #include "controls/ButtonUI.h"
 #include "controls/LabelUI.h"
@@ -13,17 +15,27 @@ const UINT_PTR kCompletionTimerId = 268;
 class CVXInstallPage2 : public CVXPage
 {
 public:
-    explicit CVXInstallPage2(Lomar::CPaintManagerUI* manager) : CVXPage(manager) {}
+    // The outcome records the desktop link; not owned.
+    CVXInstallPage2(Lomar::CPaintManagerUI* manager, CVXInstallOutcome* outcome) : CVXPage(manager), m_outcome(outcome)
+    {
+    }
 
     const Lomar::NotifyMap* get_message_map() const override { return &s_message_map; }
     virtual void OnClick(Lomar::UINotify& msg);
     void InitControls();
+    // A new attempt begins: 0 %, and completion may come again.
+    void Restart();
     void OnProgChanged();
+    // The attempt succeeded: 100 %, the desktop link, and the last page one second later.
+    void OnInstallSucceeded();
     LRESULT OnTimer(UINT message, WPARAM timerId, LPARAM lparam, bool& handled);
 
     static const Lomar::NotifyMap s_message_map;
 
 private:
+    void Show(int64_t done, int64_t total);
+
+    CVXInstallOutcome* m_outcome;
     int m_completed = 0;
     ControlRef<Lomar::CVerticalLayoutUI> m_root;
     ControlRef<Lomar::CButtonUI> m_minimize;

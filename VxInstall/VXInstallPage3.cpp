@@ -1,8 +1,7 @@
 #include "VXInstallPage3.h"
 
 #include "InstallSettings.h"
-#include "Shortcuts.h"
-#include "UninstallEntry.h"
+#include "Registration.h"
 #include "VXMsgBox.h"
 
 #include <shellapi.h>
@@ -29,11 +28,11 @@ void CVXInstallPage3::InitControls()
 
 void CVXInstallPage3::FinishInstall()
 {
-    CUIString dir = GetInstallDir();
-    CUIString product = dir + L"\\VXApp.exe";
-    CUIString uninstaller = dir + L"\\VXUnInstall.exe";
-    WriteUninstallEntry(GetInstallDir());
-    CreateProgramsShortcuts(product, uninstaller, GetInstallDir(), L"Ostrel");
+    InstallRegistration done = RegisterInstallation(GetInstallDir());
+    if (m_outcome == nullptr) return;
+    m_outcome->entryPlace = done.entryPlace;
+    if (done.menu.folderCreated) m_outcome->menuFolders.push_back(done.menu.folder);
+    m_outcome->links.insert(m_outcome->links.end(), done.menu.links.begin(), done.menu.links.end());
 }
 
 void CVXInstallPage3::OnClick(UINotify& msg)

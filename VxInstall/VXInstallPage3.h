@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ControlRef.h"
+#include "InstallOutcome.h"
 #include "VXPage.h"
 #include "controls/ButtonUI.h"
 #include "controls/VerticalLayoutUI.h"
@@ -9,7 +10,10 @@
 class CVXInstallPage3 : public CVXPage
 {
 public:
-    explicit CVXInstallPage3(Lomar::CPaintManagerUI* manager) : CVXPage(manager) {}
+    // The outcome records where the entry and the menu links went; not owned.
+    CVXInstallPage3(Lomar::CPaintManagerUI* manager, CVXInstallOutcome* outcome) : CVXPage(manager), m_outcome(outcome)
+    {
+    }
 
     const Lomar::NotifyMap* get_message_map() const override { return &s_message_map; }
     virtual void OnClick(Lomar::UINotify& msg);
@@ -19,6 +23,7 @@ public:
     static const Lomar::NotifyMap s_message_map;
 
 private:
+    CVXInstallOutcome* m_outcome;
     ControlRef<Lomar::CVerticalLayoutUI> m_root;
     ControlRef<Lomar::CButtonUI> m_minimize;
     ControlRef<Lomar::CButtonUI> m_close;

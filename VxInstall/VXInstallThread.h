@@ -1,39 +1,23 @@
-// The extraction worker: each job unpacks a 7z archive into a folder through the library.
+// The extraction worker: each job is one installation attempt (checks, then extraction), run
+// through the extraction library; its result goes back through the job's finish callback.
 #pragma once
 
+#include "InstallJob.h"
+#include "PayloadExtractor.h"
 #include "VXThread.h"
-#include "core/UIString.h"
-
-#include <cstdint>
-#include <functional>
-#include <string>
-
-using Lomar::CUIString;
-
-using ProgressCallback = std::function<void(uint64_t done, uint64_t total)>;
-
-// The library's entry point, or a stand-in for it (tests hand in their own).
-using UnzipFunction = bool (*)(const char* archive, const char* destDir, ProgressCallback onProgress);
-
-struct NINSTALL_INFO
-{
-    CUIString srcArchive;  // the installer's folder + "\vx.7z"
-    CUIString destDir;     // the install folder
-    ProgressCallback onProgress;
-};
 
 class CVXInstallThread : public CVXThread<NINSTALL_INFO>
 {
 public:
-    explicit CVXInstallThread(UnzipFunction unzip);
+    // The extractor is not owned and must outlive the worker; null makes every job fail as a
+    // missing library. The free-space function is replaceable for tests.
+    explicit CVXInstallThread(IPayloadExtractor* extractor, FreeSpaceFn freeSpace = &SystemFreeSpace);
     ~CVXInstallThread() override;
 
 protected:
     void OnJob(NINSTALL_INFO job) override;
 
 private:
-    UnzipFunction m_unzip;
+    IPayloadExtractor* m_extractor;
+    FreeSpaceFn m_freeSpace;
 };
-
-// The text in the system's ANSI code page; unrepresentable characters become its default character.
-std::string WideToAnsi(const wchar_t* text);

@@ -1,11 +1,17 @@
 #include "VXMainFrame.h"
 
+#include "FailureNotice.h"
 #include "InstallSettings.h"
+#include "Log.h"
+#include "VXMsgBox.h"
+
+#include <utility>
 
 using namespace Lomar;
 
-VXMainFrame::VXMainFrame(UnzipFunction unzip)
-    : m_worker(unzip), m_page0(&m_manager), m_page1(&m_manager), m_page2(&m_manager), m_page3(&m_manager)
+VXMainFrame::VXMainFrame(IPayloadExtractor* extractor, CVXInstallOutcome* outcome, FreeSpaceFn freeSpace)
+    : m_outcome(outcome ? outcome : &m_ownOutcome), m_worker(extractor, freeSpace), m_page0(&m_manager),
+      m_page1(&m_manager), m_page2(&m_manager, m_outcome), m_page3(&m_manager, m_outcome)
 {
     skin_file_name = L"VXMainFrame.xml";
     window_class_name = L"vxmainframe";
@@ -28,8 +34,12 @@ VXMainFrame::~VXMainFrame()
         remove_virtual_wnd(name);
     }
     m_tab.reset();
-    // The pages and then the worker go with the members, in reverse order: the worker's
-    // destructor waits for a running extraction.
+    // Waits for a running attempt; what it reports now finds no window.
+    m_worker.Stop();
+    // An attempt that ended after the window closed: what it created is kept for the clean-up.
+    std::lock_guard<std::mutex> lock(m_reportLock);
+    if (m_resultPending) m_outcome->KeepCreated(m_pendingResult);
+    m_resultPending = false;
 }
 
 void VXMainFrame::on_final_message(HWND window)
@@ -86,21 +96,34 @@ void VXMainFrame::OnEvent(int code, int argument, int)
         if (argument == 2) OnEvent(VXE_START_INSTALL, 0, 0);
         break;
     case VXE_START_INSTALL:
-    {
-        CreateDirectories(GetInstallDir());
-        NINSTALL_INFO job;
-        job.srcArchive = GetModuleDir() + L"\\vx.7z";
-        job.destDir = GetInstallDir();
-        job.onProgress = [this](uint64_t done, uint64_t total) { OnExtractProgress(done, total); };
-        m_worker.PostJob(job);
+        StartInstall();
         break;
-    }
     case VXE_PROGRESS:
         m_page2.OnProgChanged();
+        break;
+    case VXE_INSTALL_FINISHED:
+        OnInstallFinished();
         break;
     default:
         break;
     }
+}
+
+void VXMainFrame::StartInstall()
+{
+    // The worker creates the folder, after the payload has been checked: a payload that is
+    // missing leaves no folder behind.
+    CVXInstallSettings& settings = GetInstallSettings();
+    settings.done.exchange(0);
+    settings.total.exchange(INT64_MAX);
+    m_page2.Restart();
+    m_outcome->AttemptStarted();
+    NINSTALL_INFO job;
+    job.srcArchive = GetModuleDir() + L"\\vx.7z";
+    job.destDir = GetInstallDir();
+    job.onProgress = [this](uint64_t done, uint64_t total) { OnExtractProgress(done, total); };
+    job.onFinished = [this](const InstallResult& result) { OnAttemptFinished(result); };
+    m_worker.PostJob(job);
 }
 
 void VXMainFrame::OnExtractProgress(uint64_t done, uint64_t total)
@@ -109,4 +132,53 @@ void VXMainFrame::OnExtractProgress(uint64_t done, uint64_t total)
     settings.done.exchange(int64_t(done));
     settings.total.exchange(int64_t(total));
     RaiseEvent(VXE_POST, VXE_PROGRESS, done == total ? 1 : 0);
+}
+
+void VXMainFrame::OnAttemptFinished(const InstallResult& result)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_reportLock);
+        m_pendingResult = result;
+        m_resultPending = true;
+    }
+    RaiseEvent(VXE_POST, VXE_INSTALL_FINISHED, 0);
+}
+
+void VXMainFrame::OnInstallFinished()
+{
+    InstallResult result;
+    {
+        std::lock_guard<std::mutex> lock(m_reportLock);
+        if (!m_resultPending) return;
+        result = std::move(m_pendingResult);
+        m_resultPending = false;
+    }
+    m_outcome->AttemptFinished(result);
+    if (result.Succeeded())
+    {
+        m_page2.OnInstallSucceeded();
+        return;
+    }
+    if (result.failure == InstallFailure::Cancelled) return;  // asked for by the user: nothing to tell
+
+    CUIString line;
+    line.format(L"%s %s ", L"VxInstall\\VXMainFrame", L"VXMainFrame::OnInstallFinished");
+    line += FailureLogMessage(result);
+    WriteLog(line);
+
+    FailureNotice notice = DescribeFailure(result);
+    // "退出" is always the second button; the first, when there is one, is the way on.
+    int answer = AskOverMainWindow(&m_manager, notice.title, notice.message, notice.actionText, kExitText, false);
+    if (answer == 1 && notice.action == FailureAction::ChooseAgain)
+    {
+        if (m_tab) m_tab->select_item(1);
+    }
+    else if (answer == 1 && notice.action == FailureAction::Retry)
+    {
+        StartInstall();
+    }
+    else
+    {
+        PostMessageW(get_hwnd(), WM_CLOSE, 0, 0);
+    }
 }

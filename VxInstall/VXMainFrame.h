@@ -3,6 +3,8 @@
 #pragma once
 
 #include "ControlRef.h"
+#include "InstallOutcome.h"
+#include "PayloadExtractor.h"
 #include "VXInstallPage0.h"
 #include "VXInstallPage1.h"
 #include "VXInstallPage2.h"
@@ -16,7 +18,9 @@
 class VXMainFrame : public CVXObjectWnd
 {
 public:
-    explicit VXMainFrame(UnzipFunction unzip);
+    // The extractor and the outcome are not owned and must outlive the frame; a null outcome
+    // is replaced by one of the frame's own.
+    VXMainFrame(IPayloadExtractor* extractor, CVXInstallOutcome* outcome, FreeSpaceFn freeSpace = &SystemFreeSpace);
     ~VXMainFrame() override;
 
     void on_final_message(HWND window) override;
@@ -25,21 +29,29 @@ public:
     LRESULT OnWindowTimer(UINT message, WPARAM wparam, LPARAM lparam, bool& handled) override;
     void OnEvent(int code, int argument, int extra) override;
 
-    // Called by the extraction library, on its thread.
+    // Called by the extraction library, on its threads.
     void OnExtractProgress(uint64_t done, uint64_t total);
+    // Called by the worker when an attempt has ended, on its thread.
+    void OnAttemptFinished(const InstallResult& result);
 
 private:
     void PostToWindow(int code);
+    void StartInstall();
+    void OnInstallFinished();
 
+    // Declared before the worker, so that they outlive its join: a report or a result that
+    // comes while the worker is being stopped still finds its lock.
+    std::mutex m_reportLock;
+    HWND m_reportWindow = nullptr;   // where reports are posted; null once the window is gone
+    bool m_resultPending = false;    // under m_reportLock
+    InstallResult m_pendingResult;   // under m_reportLock
+
+    CVXInstallOutcome m_ownOutcome;
+    CVXInstallOutcome* m_outcome;
     CVXInstallThread m_worker;
     CVXInstallPage0 m_page0;
     CVXInstallPage1 m_page1;
     CVXInstallPage2 m_page2;
     CVXInstallPage3 m_page3;
     ControlRef<Lomar::CTabLayoutUI> m_tab;
-
-    // Where progress reports are posted. Set once the window exists, cleared under the lock
-    // when it is gone: a report that comes during the worker's join posts nothing.
-    std::mutex m_reportLock;
-    HWND m_reportWindow = nullptr;
 };

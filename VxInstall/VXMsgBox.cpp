@@ -100,7 +100,8 @@ int ShowMsgBox(HWND parent, const wchar_t* caption, const wchar_t* title, const 
     return int(box->show_modal());
 }
 
-int ConfirmClose(CPaintManagerUI* manager)
+int AskOverMainWindow(CPaintManagerUI* manager, const wchar_t* title, const wchar_t* message, const CUIString& okText,
+                      const CUIString& cancelText, bool showCloseButton)
 {
     if (manager == nullptr) return 0;
     CControlUI* root = manager->get_root();
@@ -120,8 +121,13 @@ int ConfirmClose(CPaintManagerUI* manager)
             overlay = nullptr;
         }
     }
-    int result = ShowMsgBox(manager->get_window(), L"Ostrel", L"确定关闭？", L"关闭后将中断安装流程", L"确定", L"取消",
-                            nullptr, kBoxStyle, kBoxExStyle, true);
+    int result = ShowMsgBox(manager->get_window(), L"Ostrel", title, message, okText, cancelText, nullptr, kBoxStyle,
+                            kBoxExStyle, showCloseButton);
     if (overlay) container->remove(overlay);
     return result;
+}
+
+int ConfirmClose(CPaintManagerUI* manager)
+{
+    return AskOverMainWindow(manager, L"确定关闭？", L"关闭后将中断安装流程", L"确定", L"取消", true);
 }

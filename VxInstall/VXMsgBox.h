@@ -43,5 +43,10 @@ int ShowMsgBox(HWND parent, const wchar_t* caption, const wchar_t* title, const 
                const Lomar::CUIString& okText, const Lomar::CUIString& cancelText, const wchar_t* iconImage,
                uint32_t style, uint32_t exStyle, bool showCloseButton);
 
+// Dims the main window of `manager`, runs one box over it (caption "Ostrel"), removes the
+// dimming; returns the box's answer as ShowMsgBox does.
+int AskOverMainWindow(Lomar::CPaintManagerUI* manager, const wchar_t* title, const wchar_t* message,
+                      const Lomar::CUIString& okText, const Lomar::CUIString& cancelText, bool showCloseButton);
+
 // Dims the main window, asks whether to close, removes the dimming; returns the box's answer.
 int ConfirmClose(Lomar::CPaintManagerUI* manager);

@@ -11,6 +11,7 @@ enum VxEventCode
     VXE_SELECT_PAGE = 52,   // show page `argument`; page 2 also starts the installation
     VXE_START_INSTALL = 53, // create the install folder and queue the extraction
     VXE_PROGRESS = 54,      // the extraction counters changed
+    VXE_INSTALL_FINISHED = 55,  // an installation attempt ended; its result waits in the main frame
 };
 
 // The window message that carries a posted event: wParam = event code, lParam = 0.

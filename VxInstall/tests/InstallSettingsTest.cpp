@@ -14,7 +14,7 @@
 
 // Runs first in a fresh prefix: nothing may have touched the settings before. The default base
 // folder is in the program files folder of this build's kind (the x86 one under WOW64).
-TEST(InstallSettings, FirstUseCreatesTheDefaultBaseFolderOnce)
+TEST(InstallSettings, FirstUseCreatesOneObjectAndNoFolder)
 {
     std::wstring expected = std::wstring(BuildUnderTest::kProgramFiles) + L"\\Kestvane";
     ASSERT_FALSE(IsDirectory(expected)) << "the prefix is not fresh";
@@ -27,19 +27,18 @@ TEST(InstallSettings, FirstUseCreatesTheDefaultBaseFolderOnce)
 
     CVXInstallSettings& s = GetInstallSettings();
     EXPECT_EQ(expected, std::wstring(s.baseDir.data()));
-    EXPECT_TRUE(IsDirectory(expected));
+    // A user who only looks at the wizard and leaves keeps no empty folder.
+    EXPECT_FALSE(IsDirectory(expected));
     EXPECT_TRUE(s.desktopShortcut);
     EXPECT_TRUE(s.taskbar);
     EXPECT_EQ(0, s.done.load());
     EXPECT_EQ(INT64_MAX, s.total.load());
     EXPECT_EQ(expected + L"\\Kestvane", std::wstring(GetInstallDir().data()));
 
-    // Choosing another base folder leaves the default one in place.
     CUIString saved = s.baseDir;
     s.baseDir = L"D:\\Games";
     EXPECT_STREQ(L"D:\\Games\\Kestvane", GetInstallDir().data());
     s.baseDir = saved;
-    EXPECT_TRUE(IsDirectory(expected));
 }
 
 TEST(InstallSettings, InstallFolderJoinsAsItIs)
@@ -64,6 +63,21 @@ TEST(InstallPaths, LogFolderUnderLocalAppData)
     SHGetSpecialFolderPathW(nullptr, local, CSIDL_LOCAL_APPDATA, FALSE);
     EXPECT_EQ(std::wstring(local) + L"\\Kestvane\\data\\Kestvanelog", std::wstring(GetLogDir().data()));
     EXPECT_STREQ(L"", GetSpecialFolder(-1).data());  // an unknown folder is the empty text
+}
+
+TEST(InstallPaths, NearestExistingFolderIsWhereThePickerOpens)
+{
+    std::wstring root = MakeTestFolder(L"nearest");
+    ASSERT_TRUE(WriteTextFile(root + L"\\file", "x"));
+    const std::pair<std::wstring, std::wstring> rows[] = {
+        {root, root},
+        {root + L"\\Kestvane\\Kestvane", root},
+        {root + L"\\file\\below", root},  // a file is not a folder to open on
+        {L"C:\\no-such-folder", L"C:\\"},
+        {L"Q:\\no-such-drive", L""},
+        {L"", L""},
+    };
+    for (const auto& row : rows) EXPECT_EQ(row.second, std::wstring(NearestExistingFolder(row.first.c_str()).data()));
 }
 
 TEST(CreateDirectories, CreatesEveryLevelWithOrWithoutTrailingSeparator)

@@ -100,6 +100,30 @@ TEST_F(Shortcuts, DesktopFolderIsInsideThePrefixAndTheLinkReadsBack)
     EXPECT_EQ(target2, LoadLink(link).target);
 }
 
+// The link keeps a copy of its target in the ANSI code page (1252 in the test prefix), which
+// turns "安装" into "??" and "Ｇａｍｅｓ" into "Games": another folder, or none.
+TEST_F(Shortcuts, TargetsOutsideTheAnsiCodePageNameTheSameFile)
+{
+    for (const wchar_t* folder : {L"安装", L"Ｇａｍｅｓ"})
+    {
+        std::wstring root = MakeTestFolder(L"wide");
+        std::wstring base = root + L"\\" + folder;
+        ASSERT_TRUE(CreateDirectoryW(base.c_str(), nullptr));
+        std::wstring dir = base + L"\\Kestvane";
+        CreateDirectoryW(dir.c_str(), nullptr);
+        std::wstring target = dir + L"\\VXApp.exe";
+        WriteTextFile(target, "MZ");
+        std::wstring link = root + L"\\x.lnk";
+        ASSERT_TRUE(CreateShortcut(target.c_str(), dir.c_str(), L"Ostrel", target.c_str(), 0, link.c_str()));
+        LinkInfo info = LoadLink(link);
+        ASSERT_TRUE(info.loaded);
+        wchar_t stored[MAX_PATH] = {};
+        ASSERT_NE(0u, GetLongPathNameW(info.target.c_str(), stored, MAX_PATH)) << "the link names no file";
+        EXPECT_EQ(target, std::wstring(stored));
+        EXPECT_EQ(dir, info.workingDir);
+    }
+}
+
 TEST_F(Shortcuts, MissingIconFileKeepsTheLongIconPath)
 {
     std::wstring dir = MakeTestFolder(L"noicon");
@@ -125,8 +149,14 @@ TEST_F(Shortcuts, ProgramsFolderHoldsBothLinks)
     std::wstring folder = CommonPrograms() + L"\\Ostrel";
     ASSERT_FALSE(IsDirectory(folder)) << "the prefix is not fresh";
 
-    CreateProgramsShortcuts(app.c_str(), uninstaller.c_str(), dir.c_str(), L"Ostrel");
+    ProgramsShortcuts made =
+        CreateProgramsShortcuts(CSIDL_COMMON_PROGRAMS, app.c_str(), uninstaller.c_str(), dir.c_str(), L"Ostrel");
     ASSERT_TRUE(IsDirectory(folder));
+    EXPECT_EQ(folder, std::wstring(made.folder.data()));
+    EXPECT_TRUE(made.folderCreated);
+    ASSERT_EQ(2u, made.links.size());
+    EXPECT_EQ(folder + L"\\Ostrel.lnk", std::wstring(made.links[0].data()));
+    EXPECT_EQ(folder + L"\\卸载Ostrel.lnk", std::wstring(made.links[1].data()));
     LinkInfo product = LoadLink(folder + L"\\Ostrel.lnk");
     LinkInfo remover = LoadLink(folder + L"\\卸载Ostrel.lnk");
     ASSERT_TRUE(product.loaded);
@@ -140,8 +170,10 @@ TEST_F(Shortcuts, ProgramsFolderHoldsBothLinks)
 
     // Reusing the existing folder for a second install.
     std::wstring dir2 = FakeInstall(L"menu2");
-    CreateProgramsShortcuts((dir2 + L"\\VXApp.exe").c_str(), (dir2 + L"\\VXUnInstall.exe").c_str(),
-                            dir2.c_str(), L"Ostrel");
+    ProgramsShortcuts again = CreateProgramsShortcuts(CSIDL_COMMON_PROGRAMS, (dir2 + L"\\VXApp.exe").c_str(),
+                                                      (dir2 + L"\\VXUnInstall.exe").c_str(), dir2.c_str(), L"Ostrel");
+    EXPECT_FALSE(again.folderCreated);  // reused: the uninstaller must not remove it as ours
+    EXPECT_EQ(2u, again.links.size());
     EXPECT_EQ(dir2 + L"\\VXApp.exe", LoadLink(folder + L"\\Ostrel.lnk").target);
     EXPECT_EQ(dir2 + L"\\VXUnInstall.exe", LoadLink(folder + L"\\卸载Ostrel.lnk").target);
 }
@@ -152,7 +184,8 @@ TEST_F(Shortcuts, MenuLinkPathsPastMaxPathAreRefusedNotCut)
     // A product name that makes the folder fit but neither link path.
     size_t room = MAX_PATH - 1 - programs.size() - 1;
     std::wstring name(room - 2, L'n');
-    CreateProgramsShortcuts(L"C:\\x.exe", L"C:\\y.exe", L"C:\\", name.c_str());
+    ProgramsShortcuts cut = CreateProgramsShortcuts(CSIDL_COMMON_PROGRAMS, L"C:\\x.exe", L"C:\\y.exe", L"C:\\", name.c_str());
+    EXPECT_TRUE(cut.links.empty());
     std::wstring folder = programs + L"\\" + name;
     ASSERT_TRUE(IsDirectory(folder));
     WIN32_FIND_DATAW data;
@@ -170,5 +203,6 @@ TEST_F(Shortcuts, MenuLinkPathsPastMaxPathAreRefusedNotCut)
 
     // A name too long for the folder itself does nothing at all.
     std::wstring huge(400, L'h');
-    CreateProgramsShortcuts(L"C:\\x.exe", L"C:\\y.exe", L"C:\\", huge.c_str());
+    ProgramsShortcuts none = CreateProgramsShortcuts(CSIDL_COMMON_PROGRAMS, L"C:\\x.exe", L"C:\\y.exe", L"C:\\", huge.c_str());
+    EXPECT_TRUE(none.folder.is_empty());
 }

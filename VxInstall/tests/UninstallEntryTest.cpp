@@ -1,10 +1,15 @@
 #include "BuildUnderTest.h"
+#include "Registration.h"
 #include "UninstallEntry.h"
 #include "VXReg2.h"
+
+#include "TestFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <string>
 #include <vector>
@@ -30,11 +35,14 @@ struct Value
     }
 };
 
-Value ReadValue(const wchar_t* subkey, const wchar_t* name, REGSAM view = 0)
+const wchar_t kUser[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+                        L"{5E1A0C47-93B2-4D8F-A6E0-2C7B19D4F350}";
+
+Value ReadValue(const wchar_t* subkey, const wchar_t* name, REGSAM view = 0, HKEY root = HKEY_LOCAL_MACHINE)
 {
     Value v;
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey, 0, KEY_READ | view, &key) != ERROR_SUCCESS) return v;
+    if (RegOpenKeyExW(root, subkey, 0, KEY_READ | view, &key) != ERROR_SUCCESS) return v;
     DWORD size = 0;
     if (RegQueryValueExW(key, name, nullptr, &v.type, nullptr, &size) == ERROR_SUCCESS)
     {
@@ -45,19 +53,19 @@ Value ReadValue(const wchar_t* subkey, const wchar_t* name, REGSAM view = 0)
     return v;
 }
 
-void ExpectEntry(const wchar_t* subkey, const std::wstring& dir, REGSAM view = 0)
+void ExpectEntry(const wchar_t* subkey, const std::wstring& dir, REGSAM view = 0, HKEY root = HKEY_LOCAL_MACHINE)
 {
     const std::pair<const wchar_t*, std::wstring> rows[] = {
         {L"DisplayName", L"Ostrel"},
         {L"DisplayIcon", dir + L"\\VXApp.exe"},
-        {L"UninstallString", dir + L"\\VXUnInstall.exe"},
+        {L"UninstallString", L"\"" + dir + L"\\VXUnInstall.exe\""},
         {L"InstallLocation", dir},
         {L"DisplayVersion", L"9.3.3.0"},
         {L"Publisher", L"Halvenor"},
     };
     for (const auto& row : rows)
     {
-        Value v = ReadValue(subkey, row.first, view);
+        Value v = ReadValue(subkey, row.first, view, root);
         ASSERT_TRUE(v.found) << "missing value";
         EXPECT_EQ(DWORD(REG_SZ), v.type);
         // Exactly the text and one complete two-byte terminator.
@@ -68,10 +76,10 @@ void ExpectEntry(const wchar_t* subkey, const std::wstring& dir, REGSAM view = 0
     }
 }
 
-int CountValues(const wchar_t* subkey, REGSAM view = 0)
+int CountValues(const wchar_t* subkey, REGSAM view = 0, HKEY root = HKEY_LOCAL_MACHINE)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey, 0, KEY_READ | view, &key) != ERROR_SUCCESS) return -1;
+    if (RegOpenKeyExW(root, subkey, 0, KEY_READ | view, &key) != ERROR_SUCCESS) return -1;
     DWORD count = 0;
     RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
                      nullptr, nullptr);
@@ -85,18 +93,20 @@ TEST(UninstallEntry, SixStringValuesWithTheirTerminators)
 {
     EXPECT_EQ(BuildUnderTest::kUnderWow64, IsRunningUnderWow64());
     std::wstring dir = std::wstring(BuildUnderTest::kProgramFiles) + L"\\Kestvane\\Kestvane";
-    WriteUninstallEntry(dir.c_str());
+    EXPECT_EQ(UninstallEntryPlace::Machine, WriteUninstallEntry(dir.c_str()));
     // This process finds it under the plain path of its own view ...
     ExpectEntry(kPlain, dir);
     EXPECT_EQ(6, CountValues(kPlain));
-    Value unquoted = ReadValue(kPlain, L"UninstallString");
-    EXPECT_EQ(dir + L"\\VXUnInstall.exe", std::wstring(unquoted.text().c_str()));
+    // Quoted: a folder with spaces is one program, not "C:\Program" with arguments.
+    Value command = ReadValue(kPlain, L"UninstallString");
+    EXPECT_EQ(L"\"" + dir + L"\\VXUnInstall.exe\"", std::wstring(command.text().c_str()));
     // ... and a 64-bit reader where the build's view lies: the 32-bit build's entry in Wow6432Node.
     ExpectEntry(SeenBy64Bit().c_str(), dir, KEY_WOW64_64KEY);
     if (BuildUnderTest::kUnderWow64)
     {
         EXPECT_EQ(-1, CountValues(kPlain, KEY_WOW64_64KEY)) << "the entry also landed in the 64-bit view";
     }
+    EXPECT_EQ(-1, CountValues(kUser, 0, HKEY_CURRENT_USER));  // nothing in the user's list
 }
 
 TEST(UninstallEntry, SecondRunReplacesPathsAndLeavesOthersValuesAlone)
@@ -132,4 +142,101 @@ TEST(VXReg2, CreateFailureLeavesNoHandleAndWritesNothing)
     EXPECT_NE(ERROR_SUCCESS, reg.SetString(L"x", L"y"));
     reg.Close();
     reg.Close();  // closing twice is harmless
+}
+
+namespace {
+
+// The machine-wide key refused, as it is to a standard user; other keys opened for real.
+LSTATUS RefuseMachineKey(VXReg2& key, HKEY root, const wchar_t* subkey, REGSAM access)
+{
+    if (root == HKEY_LOCAL_MACHINE) return ERROR_ACCESS_DENIED;
+    return key.Create(root, subkey, access);
+}
+
+LSTATUS RefuseEveryKey(VXReg2&, HKEY, const wchar_t*, REGSAM) { return ERROR_ACCESS_DENIED; }
+
+std::wstring ShellFolder(int csidl)
+{
+    wchar_t buffer[MAX_PATH] = {};
+    SHGetSpecialFolderPathW(nullptr, buffer, csidl, FALSE);
+    return buffer;
+}
+
+std::wstring LinkTarget(const std::wstring& path)
+{
+    std::wstring target;
+    IShellLinkW* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&link))))
+        return target;
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))))
+    {
+        wchar_t buffer[1024];
+        if (SUCCEEDED(file->Load(path.c_str(), STGM_READ)) &&
+            SUCCEEDED(link->GetPath(buffer, 1024, nullptr, SLGP_RAWPATH)))
+            target = buffer;
+        file->Release();
+    }
+    link->Release();
+    return target;
+}
+
+} // namespace
+
+// Runs in its own fresh prefix, like the rest of this program: the keys start absent.
+TEST(UninstallEntry, WithoutTheMachineWideKeyTheEntryGoesToTheUsersListAndSaysSo)
+{
+    // The tests above wrote the machine-wide entry: start without it, in both views.
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY})
+    {
+        HKEY list = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+                                               0, KEY_ALL_ACCESS | view, &list));
+        LSTATUS gone = RegDeleteTreeW(list, kUninstallProductCode);
+        RegCloseKey(list);
+        ASSERT_TRUE(gone == ERROR_SUCCESS || gone == ERROR_FILE_NOT_FOUND);
+    }
+    std::wstring dir = L"C:\\Users\\me\\AppData\\Local\\Kestvane files\\Kestvane";
+    EXPECT_EQ(UninstallEntryPlace::CurrentUser, WriteUninstallEntry(dir.c_str(), true, &RefuseMachineKey));
+    ExpectEntry(kUser, dir, 0, HKEY_CURRENT_USER);
+    EXPECT_EQ(6, CountValues(kUser, 0, HKEY_CURRENT_USER));
+    EXPECT_EQ(-1, CountValues(kPlain, KEY_WOW64_32KEY));
+    EXPECT_EQ(-1, CountValues(kPlain, KEY_WOW64_64KEY));
+
+    EXPECT_EQ(UninstallEntryPlace::None, WriteUninstallEntry(dir.c_str(), false, &RefuseEveryKey));
+    RegDeleteTreeW(HKEY_CURRENT_USER, kUser);
+}
+
+TEST(Registration, MenuLinksFollowTheEntryIntoTheUsersOwnMenu)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    std::wstring dir = MakeTestFolder(L"register") + L"\\Kestvane";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    WriteTextFile(dir + L"\\VXApp.exe", "MZ");
+    WriteTextFile(dir + L"\\VXUnInstall.exe", "MZ");
+    std::wstring userMenu = ShellFolder(CSIDL_PROGRAMS) + L"\\Ostrel";
+    std::wstring commonMenu = ShellFolder(CSIDL_COMMON_PROGRAMS) + L"\\Ostrel";
+    ASSERT_FALSE(IsDirectory(userMenu)) << "the prefix is not fresh";
+    ASSERT_FALSE(IsDirectory(commonMenu)) << "the prefix is not fresh";
+
+    InstallRegistration user = RegisterInstallation(dir.c_str(), false, &RefuseMachineKey);
+    EXPECT_EQ(UninstallEntryPlace::CurrentUser, user.entryPlace);
+    ExpectEntry(kUser, dir, 0, HKEY_CURRENT_USER);
+    EXPECT_EQ(userMenu, std::wstring(user.menu.folder.data()));
+    EXPECT_TRUE(user.menu.folderCreated);
+    ASSERT_EQ(2u, user.menu.links.size());
+    EXPECT_EQ(userMenu + L"\\Ostrel.lnk", std::wstring(user.menu.links[0].data()));
+    EXPECT_EQ(userMenu + L"\\卸载Ostrel.lnk", std::wstring(user.menu.links[1].data()));
+    EXPECT_EQ(dir + L"\\VXApp.exe", LinkTarget(userMenu + L"\\Ostrel.lnk"));
+    EXPECT_EQ(dir + L"\\VXUnInstall.exe", LinkTarget(userMenu + L"\\卸载Ostrel.lnk"));
+    EXPECT_FALSE(IsDirectory(commonMenu));
+
+    // With the rights, all users get the entry and the menu.
+    InstallRegistration machine = RegisterInstallation(dir.c_str(), false, &CreateKeyForWriting);
+    EXPECT_EQ(UninstallEntryPlace::Machine, machine.entryPlace);
+    ExpectEntry(kPlain, dir);
+    EXPECT_EQ(commonMenu, std::wstring(machine.menu.folder.data()));
+    EXPECT_EQ(dir + L"\\VXApp.exe", LinkTarget(commonMenu + L"\\Ostrel.lnk"));
+    CoUninitialize();
 }

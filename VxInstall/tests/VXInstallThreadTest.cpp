@@ -1,180 +1,155 @@
 #include "VXInstallThread.h"
 
+#include "StandInExtractor.h"
+#include "TestFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// What the stand-in library saw, in call order.
-struct Recorder
+// Free space is not what these tests are about: plenty of it.
+bool Plenty(const wchar_t*, uint64_t* available)
 {
-    std::mutex m;
-    std::condition_variable changed;
-    std::vector<std::string> archives;
-    std::vector<std::string> dests;
-    std::vector<bool> hadCallback;
-    std::atomic<int> inFlight{0};
-    std::atomic<int> maxInFlight{0};
-    std::atomic<bool> release{true};  // when false, calls block until it turns true
-    std::atomic<int> started{0};
-
-    void reset()
-    {
-        std::lock_guard<std::mutex> lock(m);
-        archives.clear();
-        dests.clear();
-        hadCallback.clear();
-        inFlight = 0;
-        maxInFlight = 0;
-        release = true;
-        started = 0;
-    }
-    size_t finished()
-    {
-        std::lock_guard<std::mutex> lock(m);
-        return archives.size();
-    }
-    bool wait_for(size_t n, int ms = 5000)
-    {
-        std::unique_lock<std::mutex> lock(m);
-        return changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return archives.size() >= n; });
-    }
-};
-
-Recorder rec;
-
-bool FakeUnzip(const char* archive, const char* dest, ProgressCallback onProgress)
-{
-    int now = ++rec.inFlight;
-    int seen = rec.maxInFlight.load();
-    while (now > seen && !rec.maxInFlight.compare_exchange_weak(seen, now)) {}
-    ++rec.started;
-    while (!rec.release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (onProgress)
-    {
-        onProgress(50, 100);
-        onProgress(100, 100);
-    }
-    --rec.inFlight;
-    std::lock_guard<std::mutex> lock(rec.m);
-    rec.archives.push_back(archive);
-    rec.dests.push_back(dest);
-    rec.hadCallback.push_back(bool(onProgress));
-    rec.changed.notify_all();
+    *available = uint64_t(1) << 40;
     return true;
 }
 
-NINSTALL_INFO Job(const wchar_t* archive, const wchar_t* dest, ProgressCallback cb = nullptr)
+NINSTALL_INFO Job(const std::wstring& archive, const std::wstring& dest, ProgressCallback cb = nullptr)
 {
     NINSTALL_INFO job;
-    job.srcArchive = archive;
-    job.destDir = dest;
+    job.srcArchive = archive.c_str();
+    job.destDir = dest.c_str();
     job.onProgress = cb;
     return job;
 }
 
 } // namespace
 
-TEST(InstallThread, JobQueuedRightAfterConstructionIsHandled)
+TEST(InstallThread, JobQueuedRightAfterConstructionIsHandledWithItsResult)
 {
-    rec.reset();
-    CVXInstallThread worker(&FakeUnzip);
-    worker.PostJob(Job(L"C:\\a\\vx.7z", L"C:\\dest"));
-    ASSERT_TRUE(rec.wait_for(1));
-    EXPECT_EQ("C:\\a\\vx.7z", rec.archives[0]);
-    EXPECT_EQ("C:\\dest", rec.dests[0]);
-    EXPECT_FALSE(rec.hadCallback[0]);  // an empty callable still reaches the library
+    StandInExtractor lib;
+    std::wstring dest = MakeTestFolder(L"thread") + L"\\Kestvane";
+    std::atomic<int> results{0};
+    InstallFailure seen = InstallFailure::Other;
+    {
+        CVXInstallThread worker(&lib, &Plenty);
+        NINSTALL_INFO job = Job(L"C:\\a\\vx.7z", dest);
+        job.onFinished = [&](const InstallResult& r) {
+            seen = r.failure;
+            ++results;
+        };
+        worker.PostJob(job);
+        ASSERT_TRUE(lib.WaitFor(1));
+    }
+    EXPECT_EQ(L"C:\\a\\vx.7z", lib.archives[0]);
+    EXPECT_EQ(dest, lib.dests[0]);
+    EXPECT_FALSE(lib.hadCancel[0]);  // no cancel callback in the job: none reaches the library
+    EXPECT_EQ(1, results.load());
+    EXPECT_EQ(InstallFailure::None, seen);
+}
+
+// Paths reach the library exactly as the user chose them, whatever the ANSI code page holds.
+TEST(InstallThread, WidePathsReachTheLibraryUnchanged)
+{
+    StandInExtractor lib;
+    std::wstring root = MakeTestFolder(L"wide");
+    const std::wstring dests[] = {root + L"\\安装\\软件\\Kestvane", root + L"\\Ｇａｍｅｓ\\Kestvane",
+                                  root + L"\\Łukasz\\Kestvane"};
+    CVXInstallThread worker(&lib, &Plenty);
+    for (const std::wstring& d : dests) worker.PostJob(Job(root + L"\\下载\\vx.7z", d));
+    ASSERT_TRUE(lib.WaitFor(3));
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(dests[i], lib.dests[i]);
+        EXPECT_EQ(root + L"\\下载\\vx.7z", lib.queried[i]);
+        EXPECT_TRUE(IsDirectory(dests[i]));  // and the folder made is the real one
+    }
+    EXPECT_FALSE(IsDirectory(root + L"\\Games"));
 }
 
 TEST(InstallThread, JobsRunInOrderOneAtATimeWithTheirProgress)
 {
-    rec.reset();
+    StandInExtractor lib;
+    std::wstring dest = MakeTestFolder(L"order");
     std::atomic<uint64_t> lastDone{0};
     std::atomic<int> reports{0};
-    CVXInstallThread worker(&FakeUnzip);
-    rec.release = false;  // the first job blocks while the others are queued behind it
-    worker.PostJob(Job(L"one", L"d1", [&](uint64_t done, uint64_t) {
+    CVXInstallThread worker(&lib, &Plenty);
+    lib.release = false;  // the first job blocks while the others are queued behind it
+    worker.PostJob(Job(L"one", dest, [&](uint64_t done, uint64_t) {
         lastDone = done;
         ++reports;
     }));
-    while (rec.started.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    worker.PostJob(Job(L"two", L"d2"));
-    worker.PostJob(Job(L"three", L"d3"));
-    rec.release = true;
-    ASSERT_TRUE(rec.wait_for(3));
-    EXPECT_EQ((std::vector<std::string>{"one", "two", "three"}), rec.archives);
-    EXPECT_EQ(1, rec.maxInFlight.load());
+    while (lib.started.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    worker.PostJob(Job(L"two", dest));
+    worker.PostJob(Job(L"three", dest));
+    lib.release = true;
+    ASSERT_TRUE(lib.WaitFor(3));
+    EXPECT_EQ((std::vector<std::wstring>{L"one", L"two", L"three"}), lib.archives);
+    EXPECT_EQ(1, lib.maxInFlight.load());
     EXPECT_EQ(2, reports.load());
-    EXPECT_EQ(100u, lastDone.load());
+    EXPECT_EQ(lib.totalUnpacked, lastDone.load());
 }
 
 TEST(InstallThread, IdleWorkerStopsAtOnce)
 {
-    rec.reset();
+    StandInExtractor lib;
     auto start = std::chrono::steady_clock::now();
     {
-        CVXInstallThread worker(&FakeUnzip);
+        CVXInstallThread worker(&lib, &Plenty);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, std::chrono::seconds(2));  // a lost wake-up would hang here, not run slow
-    EXPECT_EQ(0u, rec.finished());
+    EXPECT_EQ(0u, lib.Finished());
 }
 
 TEST(InstallThread, StopDuringALongJobWaitsForItAndDiscardsTheRest)
 {
-    rec.reset();
-    rec.release = false;
+    StandInExtractor lib;
+    std::wstring dest = MakeTestFolder(L"stop");
+    lib.release = false;
     std::thread releaser;
+    std::atomic<int> results{0};
     {
-        CVXInstallThread worker(&FakeUnzip);
-        worker.PostJob(Job(L"long", L"d"));
-        while (rec.started.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        worker.PostJob(Job(L"behind1", L"d"));
-        worker.PostJob(Job(L"behind2", L"d"));
-        releaser = std::thread([] {
+        CVXInstallThread worker(&lib, &Plenty);
+        NINSTALL_INFO first = Job(L"long", dest);
+        first.onFinished = [&](const InstallResult&) { ++results; };
+        worker.PostJob(first);
+        while (lib.started.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        worker.PostJob(Job(L"behind1", dest));
+        worker.PostJob(Job(L"behind2", dest));
+        releaser = std::thread([&lib] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            rec.release = true;
+            lib.release = true;
         });
-        // The destructor must wait for the running job.
+        // The destructor must wait for the running job, and its result still comes.
     }
-    EXPECT_EQ(1u, rec.finished());
-    EXPECT_EQ("long", rec.archives[0]);
+    EXPECT_EQ(1u, lib.Finished());
+    EXPECT_EQ(L"long", lib.archives[0]);
+    EXPECT_EQ(1, results.load());
     releaser.join();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(1u, rec.finished());
+    EXPECT_EQ(1u, lib.Finished());
 }
 
 TEST(InstallThread, ManyJobsFromManyPostsAreNeverLost)
 {
-    rec.reset();
-    CVXInstallThread worker(&FakeUnzip);
+    StandInExtractor lib;
+    std::wstring dest = MakeTestFolder(L"many");
+    CVXInstallThread worker(&lib, &Plenty);
     for (int i = 0; i < 20; ++i)
     {
-        worker.PostJob(Job(std::to_wstring(i).c_str(), L"d"));
+        worker.PostJob(Job(std::to_wstring(i), dest));
         if (i % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_TRUE(rec.wait_for(20, 10000));
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(std::to_string(i), rec.archives[size_t(i)]);
-}
-
-TEST(WideToAnsi, UnrepresentableCharactersBecomeTheDefaultCharacter)
-{
-    EXPECT_EQ("C:\\Program Files\\Kestvane", WideToAnsi(L"C:\\Program Files\\Kestvane"));
-    EXPECT_EQ("", WideToAnsi(L""));
-    EXPECT_EQ("", WideToAnsi(nullptr));
-    UINT acp = GetACP();
-    if (acp == 936 || acp == 65001 || acp == 54936)
-        GTEST_SKIP() << "this ANSI code page holds Chinese characters";
-    EXPECT_EQ("D:\\??\\x", WideToAnsi(L"D:\\安装\\x"));
+    ASSERT_TRUE(lib.WaitFor(20, 10000));
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(std::to_wstring(i), lib.archives[size_t(i)]);
 }

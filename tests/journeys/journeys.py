@@ -10,6 +10,7 @@ from builds.py, for the build that made the distribution's installer.
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -41,6 +42,9 @@ PAGE_NAMES = ["welcome", "options", "progress", "completion"]
 PROBE_PATCHES = [(20, 70, 200, 240), (500, 140, 680, 250)]
 PRODUCT_CODE = "{5E1A0C47-93B2-4D8F-A6E0-2C7B19D4F350}"
 MENU_FOLDER = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Ostrel"
+# What a journey returns when this machine cannot run it, and the exit code that tells CTest.
+SKIPPED = "skipped"
+SKIP_EXIT = 77
 
 
 class Failure(Exception):
@@ -70,8 +74,11 @@ class Journey:
         self.proc = None
         self.wid = None
         self.origin = (0, 0)
-        # The download folder, "full of other files" as such folders are.
-        self.setup_dir = os.path.join(self.prefix.user_dir, "Downloads", "OstrelSetup")
+        # The download folder, "full of other files" as such folders are, named as a Chinese
+        # browser names it: nothing on the installer's way may pass through the ANSI code page.
+        self.setup_dir = os.path.join(self.prefix.user_dir, "Downloads", "Ostrel 安装包")
+        self.setup_windows = "C:\\users\\%s\\Downloads\\Ostrel 安装包" % self.prefix.user
+        self.mounts = []
         os.makedirs(self.setup_dir)
         for f in os.listdir(args.dist):
             shutil.copy2(os.path.join(args.dist, f), self.setup_dir)
@@ -82,14 +89,36 @@ class Journey:
     def start(self, extra_env=None):
         self.proc = self.prefix.start(os.path.join(self.setup_dir, "OstrelSetup.exe"), cwd=self.setup_dir,
                                       extra_env=extra_env)
-        self.wid = self.screen.wait_window("^Ostrel$", 60, cls=SETUP_CLASS)
-        x, y, w, h = self.screen.geometry(self.wid)
+        # The first window of that name can still go away as the wizard sets itself up (a
+        # BadWindow when asked for its place): wait for one that answers.
+        deadline = time.time() + 60
+        while True:
+            self.wid = self.screen.wait_window("^Ostrel$", max(1, deadline - time.time()), cls=SETUP_CLASS)
+            try:
+                x, y, w, h = self.screen.geometry(self.wid)
+                break
+            except DriverError:
+                if time.time() > deadline:
+                    raise
+                time.sleep(0.2)
         check((w, h) == (700, 420), "main window is %dx%d, not 700x420" % (w, h))
         # Centred on the primary monitor (the whole display here).
         sw, sh = self.screen.display_size()
         check((x, y) == (sw // 2 - 350, sh // 2 - 210), "main window at %d,%d is not centred" % (x, y))
         self.origin = (x, y)
         time.sleep(1.0)
+
+    def main_window(self):
+        """The wizard's window as it is now: Wine may replace the X window behind it while the
+        wizard sets itself up, so a key meant for it goes to the one that is shown."""
+        for wid in self.screen.find_windows("^Ostrel$", SETUP_CLASS):
+            try:
+                if self.screen.geometry(wid)[2:] == (700, 420):
+                    self.wid = wid
+                    break
+            except DriverError:
+                continue
+        return self.wid
 
     def exit_code(self, timeout=60):
         try:
@@ -185,13 +214,21 @@ class Journey:
         check(r.returncode == 0, "lnkinfo could not read %s: %s" % (unix_path, r.stdout))
         return dict(line.split("=", 1) for line in r.stdout.splitlines() if "=" in line)
 
-    def expect_links(self, install_dir, menu):
+    @staticmethod
+    def names(info, path):
+        """The link's target is `path`, as given or in a short form that names that very file."""
+        return path.lower() in (info["target"].lower(), info["fulltarget"].lower())
+
+    def expect_links(self, install_dir, menu, desktop=True):
         link = self.desktop_link()
-        check(os.path.exists(link), "no Ostrel.lnk on the desktop")
-        info = self.link_info(link)
-        check(info["target"].lower() == (install_dir + "\\VXApp.exe").lower(), "desktop link target %r" % info)
-        check(info["workdir"].lower() == install_dir.lower(), "desktop link working folder %r" % info)
-        check(info["description"] == "Ostrel", "desktop link description %r" % info)
+        if not desktop:
+            check(not os.path.exists(link), "a desktop link was made though the box was unticked")
+        else:
+            check(os.path.exists(link), "no Ostrel.lnk on the desktop")
+            info = self.link_info(link)
+            check(self.names(info, install_dir + "\\VXApp.exe"), "desktop link target %r" % info)
+            check(info["workdir"].lower() == install_dir.lower(), "desktop link working folder %r" % info)
+            check(info["description"] == "Ostrel", "desktop link description %r" % info)
         folder = self.prefix.unix_path(MENU_FOLDER)
         if not menu:
             check(not os.path.exists(folder), "the Programs-menu folder exists")
@@ -200,7 +237,7 @@ class Journey:
             path = os.path.join(folder, name)
             check(os.path.exists(path), "menu link %s missing" % name)
             info = self.link_info(path)
-            check(info["target"].lower() == (install_dir + "\\" + exe).lower(), "menu link %s: %r" % (name, info))
+            check(self.names(info, install_dir + "\\" + exe), "menu link %s: %r" % (name, info))
             check(info["description"] == "Ostrel", "menu link %s description %r" % (name, info))
 
     def expect_entry(self, install_dir, present=True):
@@ -213,7 +250,7 @@ class Journey:
         rows = {
             "DisplayName": "Ostrel",
             "DisplayIcon": install_dir + "\\VXApp.exe",
-            "UninstallString": install_dir + "\\VXUnInstall.exe",
+            "UninstallString": '"' + install_dir + '\\VXUnInstall.exe"',  # quoted: the folder may hold spaces
             "InstallLocation": install_dir,
             "DisplayVersion": "9.3.3.0",
             "Publisher": "Halvenor",
@@ -232,10 +269,99 @@ class Journey:
         for n in names:
             check(os.path.exists(os.path.join(folder, *n.split("/"))), "payload member %s not installed" % n)
 
+    def expect_product_running_from(self, install_dir):
+        """The product the installer started runs from the folder the files went to: the real
+        folder behind the drive, as the kernel sees the program mapped."""
+        real = os.path.realpath(os.path.join(self.prefix.unix_path(install_dir), "VXApp.exe"))
+        running = wait_until(lambda: self.prefix.mapped_files("VXApp.exe"), 20, "the product's process")
+        check(running == {real}, "the product runs from %r, not %r" % (running, real))
+
+    def open_desktop_link(self):
+        check(self.prefix.open_with_shell(self.desktop_link()) == 0, "the shell could not open the desktop link")
+
+    def close_product(self):
+        for wid in self.screen.find_windows("^Ostrel$", PRODUCT_CLASS):
+            self.screen.key("alt+F4", wid=wid)
+        wait_until(lambda: not self.screen.find_windows("^Ostrel$", PRODUCT_CLASS), 20, "the product to close")
+        wait_until(lambda: not self.prefix.mapped_files("VXApp.exe"), 20, "the product's process to end")
+
+    def map_drive(self, letter, name):
+        """A new folder of this journey as drive `letter`; returns its Unix path."""
+        folder = os.path.join(self.out, name)
+        os.makedirs(folder)
+        self.prefix.map_drive(letter, folder)
+        return folder
+
+    def mount_small_drive(self, letter, mib):
+        """A file system of `mib` MiB as drive `letter`, or None (and why) when this machine lets
+        no file system be mounted."""
+        folder = os.path.join(self.out, "small")
+        os.makedirs(folder)
+        r = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%dm,mode=0777" % mib, "tmpfs", folder],
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if r.returncode != 0:
+            print("cannot mount a small file system here: %s" % r.stdout.strip())
+            return None
+        self.mounts.append(folder)
+        self.prefix.map_drive(letter, folder)
+        return folder
+
+    # --- failures ------------------------------------------------------------------------
+    def failure_box(self, label, buttons, timeout=60):
+        """Waits for the failure box over the main window, keeps its picture, and checks which
+        answers it offers: 1 ("退出" alone) or 2 (the way on, then "退出"); never a close button."""
+        box = self.box_window(timeout)
+        wid, x, y = box
+        time.sleep(0.5)
+        path = self.shot(label, box=(x, y, 417, 212))
+        self.shot(label + "-over-wizard")
+        picture = Image.open(path).convert("RGB")
+        check(self.button_shown(picture, "cancelBtn"), "the box offers no 退出")
+        offered = 1 + self.button_shown(picture, "okBtn")
+        check(offered == buttons, "the box offers %d answers, not %d" % (offered, buttons))
+        check(not self.button_shown(picture, "closebtn"), "the box has a close button")
+        return box
+
+    @staticmethod
+    def button_shown(picture, name):
+        """A button is shown when its place is not the box's background: the background changes
+        slowly downwards, so each column is compared with the pixel just above the button; the
+        faint "重试" face still differs at its border and text, the background nowhere."""
+        l, t, r, b = BOX[name].rect
+        differing = 0
+        for x in range(l, r):
+            above = picture.getpixel((x, t - 3))
+            for y in range(t, b):
+                differing += sum(abs(p - q) for p, q in zip(picture.getpixel((x, y)), above)) > 40
+        return differing > 0.05 * (r - l) * (b - t)
+
+    def answer_box(self, box, button):
+        wid, x, y = box
+        self.click(button, layout=BOX, origin=(x, y))
+        wait_until(lambda: wid not in self.screen.find_windows("^Ostrel$", SETUP_CLASS), 10, "the box to close")
+
+    def log_lines(self):
+        log = os.path.join(self.prefix.user_dir, "AppData", "Local", "Kestvane", "data", "Kestvanelog", "ll.log")
+        if not os.path.exists(log):
+            return []
+        with open(log, "rb") as f:
+            return f.read().decode("cp936").splitlines()
+
+    def failure_logged(self, what, path=None, under=None):
+        """The log's last failure line names what failed and the path concerned: `path`, or a
+        file below the folder `under`."""
+        lines = [line for line in self.log_lines() if " install failed: " in line]
+        check(lines and (" install failed: " + what + " (") in lines[-1], "no log line for %r: %r" % (what, lines))
+        named = lines[-1].rpartition("; path: ")[2]
+        check(named == path if path else named.startswith(under + "\\"), "the log line names another path: %r" % lines[-1])
+        return lines[-1]
+
     def finish(self):
         if self.proc and self.proc.poll() is None:
             self.proc.kill()
         self.prefix.stop(keep=False)
+        for folder in self.mounts:
+            subprocess.run(["umount", folder])
 
 
 # --- the journeys ------------------------------------------------------------------------
@@ -243,7 +369,7 @@ class Journey:
 def quick_install(j):
     j.start()
     j.wait_page(0)
-    check(j.exists(j.default_base), "opening the wizard did not create the default base folder")
+    check(not j.exists(j.default_base), "opening the wizard created the install folder")
     j.click("installBtn")
     j.shot("progress-started")
     wait_until(lambda: os.path.exists(j.desktop_link()), 60, "the desktop link at 100 %")
@@ -268,21 +394,9 @@ def custom_install(j):
     j.wait_page(0)
     j.click("customBtn")
     j.wait_page(1)
-    j.click("modifyBtn")
-    picker = wait_until(lambda: [w for w in j.screen.find_windows(".", SETUP_CLASS) if w != j.wid and
-                                 j.screen.geometry(w)[2] > 200], 20, "the folder picker")
-    x, y, w, h = j.screen.geometry(picker[0])
-    j.shot("folder-picker", box=(x, y, w, h))
     # Typed into the picker's folder tree, which selects the folder as the user types its
     # name; Return confirms. (Wine's picker takes the tree's selection, not the edit box's text.)
-    j.screen.type_text("Games")
-    time.sleep(0.5)
-    j.shot("folder-typed", box=(x, y, w, h))
-    j.screen.key("Return")
-    wait_until(lambda: picker[0] not in j.screen.find_windows(".", SETUP_CLASS), 10, "the picker to close")
-    time.sleep(0.5)
-    j.shot("options-chosen")
-    check(j.page() == 1, "the options page is not shown after the picker")
+    choose_folder(j, ["type:Games"], "folder-picker")
     j.click("installBtn1")
     wait_until(lambda: os.path.exists(j.desktop_link()), 60, "the desktop link at 100 %")
     j.wait_page(3)
@@ -311,10 +425,10 @@ def agreement_and_back(j):
     j.wait_page(1)
     j.click("gobackbtn")
     j.wait_page(0)
-    j.screen.key("alt+F4", wid=j.wid)
+    j.screen.key("alt+F4", wid=j.main_window())
     j.window_gone(10)
-    check(j.exit_code() == 0, "installer exit code")
-    check(not j.exists(j.default_install), "closing on the welcome page installed something")
+    check(j.exit_code() == 2, "installer exit code")  # closed before the installation started
+    check(not j.exists(j.default_base), "closing on the welcome page left a folder")
     j.expect_entry(j.default_install, present=False)
 
 
@@ -348,8 +462,8 @@ def close_on_welcome_with_ok(j):
     j.wait_page(0)
     j.answer_close("ok")
     j.window_gone(10)
-    check(j.exit_code() == 0, "installer exit code")
-    check(not j.exists(j.default_install), "closing on the welcome page installed something")
+    check(j.exit_code() == 2, "installer exit code")
+    check(not j.exists(j.default_base), "closing on the welcome page left a folder")
 
 
 def alt_f4_during_extraction(j):
@@ -360,15 +474,85 @@ def alt_f4_during_extraction(j):
     wait_until(lambda: os.path.isdir(j.prefix.unix_path(j.default_install)) and
                os.listdir(j.prefix.unix_path(j.default_install)), 30, "extraction to begin")
     j.shot("progress-running")
-    j.screen.key("alt+F4", wid=j.wid)
+    j.screen.key("alt+F4", wid=j.main_window())
     started = time.time()
     j.window_gone(5)
     check(time.time() - started < 5, "the window did not disappear at once")
     check(j.proc.poll() is None, "the process ended before its extraction did")
-    check(j.exit_code(300) == 0, "installer exit code")
+    check(j.exit_code(300) == 5, "installer exit code")  # closed during the installation
     check(not os.path.exists(j.desktop_link()), "a desktop link was made")
     check(not os.path.exists(j.prefix.unix_path(MENU_FOLDER)), "menu links were made")
     j.expect_entry(j.default_install, present=False)
+
+
+def choose_folder(j, keys, label):
+    """Opens the folder picker of the options page, walks its tree with `keys` (key names, or
+    "type:TEXT" to type the start of an item's name) and confirms with Return."""
+    j.click("modifyBtn")
+    wizard = j.main_window()
+    picker = wait_until(lambda: [w for w in j.screen.find_windows(".", SETUP_CLASS) if w != wizard and
+                                 j.screen.geometry(w)[2] > 200], 20, "the folder picker")[0]
+    x, y, w, h = j.screen.geometry(picker)
+    time.sleep(0.5)
+    j.screen.move(x + w // 2, y + 20)  # keys go to the window under the pointer (its title text)
+    for k in keys:
+        if k.startswith("type:"):
+            j.screen.type_text(k[5:])
+        else:
+            j.screen.key(k, wid=picker)
+        time.sleep(0.3)
+    j.shot(label, box=(x, y, w, h))
+    j.screen.key("Return", wid=picker)
+    wait_until(lambda: picker not in j.screen.find_windows(".", SETUP_CLASS), 30, "the picker to close")
+    time.sleep(0.5)
+    j.shot(label + "-chosen")
+    check(j.page() == 1, "the options page is not shown after the picker")
+
+
+# The picker opens on the nearest existing folder of the current choice; for the default one
+# that is the program files folder, just below C:. Up to C:, fold it, and down to drive D:.
+TO_DRIVE_D = ["Left", "Left", "Down"]
+
+
+def finish_and_check(j, install_dir, desktop=True):
+    """From the completion page on: the product started, and everything pointing at install_dir."""
+    j.wait_page(3, timeout=120)
+    j.click("completeBtn")
+    j.window_gone(10)
+    app = wait_until(lambda: j.screen.find_windows("^Ostrel$", PRODUCT_CLASS), 30, "the product's window")
+    x, y, w, h = j.screen.geometry(app[0])
+    j.shot("product", box=(x, y, w, h))
+    check(j.exit_code() == 0, "installer exit code")
+    j.expect_product(install_dir)
+    j.expect_links(install_dir, menu=True, desktop=desktop)
+    j.expect_entry(install_dir)
+    j.expect_product_running_from(install_dir)
+
+
+def unicode_folders(j):
+    # Drive D: is a folder of this journey holding a folder of Chinese names and one of
+    # full-width letters: the ANSI code page (1252 here) has no Chinese, and maps "Ｇａｍｅｓ" to
+    # "Games". The installer itself runs from a Chinese-named download folder (every journey does).
+    drive = j.map_drive("d", "drive-d")
+    os.makedirs(os.path.join(drive, "安装", "软件"))
+    os.makedirs(os.path.join(drive, "Ｇａｍｅｓ"))
+    # The tree lists "Ｇａｍｅｓ" before "安装".
+    for chosen, keys in (("D:\\安装\\软件", TO_DRIVE_D + ["Right", "Down", "Down", "Right", "Down"]),
+                         ("D:\\Ｇａｍｅｓ", TO_DRIVE_D + ["Right", "Down"])):
+        j.start()
+        j.wait_page(0)
+        j.click("customBtn")
+        j.wait_page(1)
+        choose_folder(j, keys, "picker")
+        j.click("installBtn1")
+        finish_and_check(j, chosen + "\\Kestvane")
+        j.close_product()
+        # Started again as the user does, from the desktop link through the shell.
+        j.open_desktop_link()
+        wait_until(lambda: j.screen.find_windows("^Ostrel$", PRODUCT_CLASS), 30, "the product's window")
+        j.expect_product_running_from(chosen + "\\Kestvane")
+        j.close_product()
+    check(sorted(os.listdir(drive)) == sorted(["安装", "Ｇａｍｅｓ"]), "other folders on D: %r" % os.listdir(drive))
 
 
 def missing_payload(j):
@@ -376,14 +560,116 @@ def missing_payload(j):
     j.start()
     j.wait_page(0)
     j.click("installBtn")
-    j.wait_page(2)
-    time.sleep(4)
-    check(j.page() == 2, "the progress page did not stay")
-    check(not os.path.exists(j.desktop_link()), "a desktop link was made without a payload")
-    j.shot("progress-stuck")
-    j.answer_close("ok")
+    box = j.failure_box("payload-missing", buttons=1)
+    check(not j.exists(j.default_base), "a folder was made for a payload that is not there")
+    j.answer_box(box, "cancelBtn")
     j.window_gone(10)
-    check(j.exit_code() == 0, "installer exit code")
+    check(j.exit_code() == 4, "installer exit code")
+    j.failure_logged("payload missing", j.setup_windows + "\\vx.7z")
+
+
+def damaged_payload(j):
+    archive = os.path.join(j.setup_dir, "vx.7z")
+    with open(archive, "rb") as f:
+        good = f.read()
+    # Cut short, the archive has lost its headers; with a byte changed in its packed data the
+    # damage shows only during the extraction, once the folder is made and files are written.
+    changed = bytearray(good)
+    changed[len(good) // 3] ^= 0x55
+    for label, data in (("cut", good[:len(good) // 2]), ("changed", bytes(changed))):
+        with open(archive, "wb") as f:
+            f.write(data)
+        j.start()
+        j.wait_page(0)
+        j.click("installBtn")
+        box = j.failure_box("payload-" + label, buttons=1)
+        j.answer_box(box, "cancelBtn")
+        j.window_gone(10)
+        check(j.exit_code() == 4, "installer exit code with a %s payload" % label)
+        if label == "cut":
+            j.failure_logged("payload damaged", j.setup_windows + "\\vx.7z")
+            check(not j.exists(j.default_base), "a folder was made for a payload without headers")
+        else:  # the file being written when the damage showed
+            j.failure_logged("payload damaged", under=j.default_install)
+    check(not j.screen.find_windows(".", PRODUCT_CLASS), "the product was started")
+    check(not os.path.exists(j.desktop_link()), "a desktop link was made")
+    j.expect_entry(j.default_install, present=False)
+
+
+def library_missing(j):
+    library = os.path.join(j.setup_dir, "7zCore.dll")
+    os.remove(library)
+    for label in ("missing", "damaged"):
+        j.start()
+        j.wait_page(0)
+        j.click("installBtn")
+        box = j.failure_box("library-" + label, buttons=1)
+        j.answer_box(box, "cancelBtn")
+        j.window_gone(10)
+        check(j.exit_code() == 4, "installer exit code with the library %s" % label)
+        j.failure_logged("extraction library unusable", j.setup_windows + "\\7zCore.dll")
+        check(not j.exists(j.default_base), "a folder was made without the library")
+        with open(library, "wb") as f:  # the second time: a file of that name that is no library
+            f.write(b"MZ" + b"\0" * 4094)
+
+
+def not_enough_space(j):
+    small = j.mount_small_drive("d", 4)  # 4 MiB; the product needs more than 5
+    if small is None:
+        return SKIPPED
+    j.start()
+    j.wait_page(0)
+    j.click("customBtn")
+    j.wait_page(1)
+    choose_folder(j, TO_DRIVE_D, "picker-small-drive")
+    j.click("installBtn1")
+    box = j.failure_box("not-enough-space", buttons=2)
+    line = j.failure_logged("not enough space", "D:\\\\Kestvane")
+    check(re.search(r"needs \d+ bytes, \d+ free", line), "the log line has no sizes: %r" % line)
+    check(os.listdir(small) == ["Kestvane"] and not os.listdir(os.path.join(small, "Kestvane")),
+          "something was written before the space was checked: %r" % os.listdir(small))
+    j.answer_box(box, "okBtn")  # "重新选择"
+    j.wait_page(1)
+    # Another drive: C:\Games, from the picker that now opens on D:\.
+    os.makedirs(j.prefix.unix_path("C:\\Games"))
+    choose_folder(j, ["Up", "Right", "type:Games"], "picker-other-drive")
+    j.click("installBtn1")
+    finish_and_check(j, "C:\\Games\\Kestvane")
+    j.close_product()
+    check(os.listdir(small) == [], "the folder made on the small drive stayed: %r" % os.listdir(small))
+
+
+def file_in_use(j):
+    # An earlier installation whose program is held open without sharing, as while it runs.
+    folder = j.prefix.unix_path(j.default_install)
+    os.makedirs(folder)
+    subprocess.run(["7zz", "e", "-y", "-bso0", "-o" + folder, os.path.join(j.args.dist, "vx.7z"), "VXApp.exe"],
+                   check=True)
+    held = j.default_install + "\\VXApp.exe"
+    flag = os.path.join(j.out, "release")
+    holder = j.prefix.start(j.args.holder, [held, "Z:" + flag.replace("/", "\\")])
+    wait_until(lambda: os.path.exists(flag + ".held") or holder.poll() is not None, 30, "the file to be held")
+    check(holder.poll() is None, "the holder could not open %s" % held)
+    j.start()
+    j.wait_page(0)
+    j.click("installBtn")
+    box = j.failure_box("file-in-use", buttons=2)
+    j.failure_logged("file in use", held)
+    open(flag, "w").close()  # the product is closed
+    check(holder.wait(30) == 0, "the holder did not let go")
+    j.answer_box(box, "okBtn")  # "重试"
+    finish_and_check(j, j.default_install)
+
+
+def desktop_unticked(j):
+    j.start()
+    j.wait_page(0)
+    j.click("customBtn")
+    j.wait_page(1)
+    j.click("desktopShortCutOpt")
+    j.shot("desktop-unticked")
+    j.click("installBtn1")
+    finish_and_check(j, j.default_install, desktop=False)
 
 
 def unwritable_desktop(j):
@@ -417,9 +703,9 @@ def planted_library(j):
     j.click("protocalOpt")
     j.click("customBtn")
     j.wait_page(1)
-    j.screen.key("alt+F4", wid=j.wid)
+    j.screen.key("alt+F4", wid=j.main_window())
     j.window_gone(10)
-    check(j.exit_code() == 0, "installer exit code")
+    check(j.exit_code() == 2, "installer exit code")
     check(not os.path.exists(planted + ".loaded"), "the installer loaded the msimg32.dll planted beside it")
 
 
@@ -431,9 +717,9 @@ def skin_folder_fallback(j):
                     ignore=shutil.ignore_patterns("tests", "tools", "CMakeLists.txt", "*.md"))
     j.start()
     j.wait_page(0)
-    j.screen.key("alt+F4", wid=j.wid)
+    j.screen.key("alt+F4", wid=j.main_window())
     j.window_gone(10)
-    check(j.exit_code() == 0, "installer exit code with the skin folder")
+    check(j.exit_code() == 2, "installer exit code with the skin folder")
     # ... and without that folder it says which skin file it could not load and ends with 1.
     shutil.rmtree(os.path.join(j.setup_dir, "skin"))
     j.proc = j.prefix.start(exe, cwd=j.setup_dir)
@@ -456,6 +742,12 @@ JOURNEYS = {
     "alt_f4_during_extraction": alt_f4_during_extraction,
     "missing_payload": missing_payload,
     "unwritable_desktop": unwritable_desktop,
+    "unicode_folders": unicode_folders,
+    "damaged_payload": damaged_payload,
+    "library_missing": library_missing,
+    "not_enough_space": not_enough_space,
+    "file_in_use": file_in_use,
+    "desktop_unticked": desktop_unticked,
 }
 
 
@@ -469,18 +761,23 @@ def main():
     ap.add_argument("--planted")
     ap.add_argument("--no-skin")
     ap.add_argument("--skin-dir")
+    ap.add_argument("--holder")
     ap.add_argument("journeys", nargs="*")
     args = ap.parse_args()
     names = args.journeys or list(JOURNEYS)
     build = builds.of_program(os.path.join(args.dist, "OstrelSetup.exe"))
     print("the %s build%s" % (build.arch, ", under WOW64" if build.wow64 else ""))
     failed = []
+    skipped = []
     for name in names:
         j = Journey(args, name, build)
         start = time.time()
         try:
-            JOURNEYS[name](j)
-            print("PASS %s (%.1f s)" % (name, time.time() - start))
+            if JOURNEYS[name](j) is SKIPPED:
+                skipped.append(name)
+                print("SKIP %s" % name)
+            else:
+                print("PASS %s (%.1f s)" % (name, time.time() - start))
         except (Failure, DriverError, AssertionError, subprocess.CalledProcessError) as e:
             failed.append(name)
             try:
@@ -491,8 +788,10 @@ def main():
             traceback.print_exc()
         finally:
             j.finish()
-    print("%d passed, %d failed" % (len(names) - len(failed), len(failed)))
-    return 1 if failed else 0
+    print("%d passed, %d skipped, %d failed" % (len(names) - len(failed) - len(skipped), len(skipped), len(failed)))
+    if failed:
+        return 1
+    return SKIP_EXIT if skipped and len(skipped) == len(names) else 0
 
 
 if __name__ == "__main__":

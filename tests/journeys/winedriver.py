@@ -56,15 +56,52 @@ class WinePrefix:
         self.user_dir = os.path.join(users, self.user)
 
     def unix_path(self, windows_path):
-        """C:\\a\\b -> the file below drive_c."""
-        m = re.match(r"^[Cc]:[\\/](.*)$", windows_path)
+        """D:\\a\\b -> the file below the folder the prefix maps drive D: to."""
+        m = re.match(r"^([A-Za-z]):[\\/]*(.*)$", windows_path)
         if not m:
-            raise DriverError("not a C: path: " + windows_path)
-        return os.path.join(self.drive_c, *re.split(r"[\\/]", m.group(1)))
+            raise DriverError("not a drive path: " + windows_path)
+        drive = os.path.join(self.path, "dosdevices", m.group(1).lower() + ":")
+        parts = [p for p in re.split(r"[\\/]", m.group(2)) if p]
+        return os.path.join(drive, *parts)
+
+    def map_drive(self, letter, unix_dir):
+        """Makes unix_dir the prefix's drive `letter`. Wine learns its drives when its server
+        starts, so the server is started again."""
+        self.stop(keep=True)
+        os.symlink(unix_dir, os.path.join(self.path, "dosdevices", letter.lower() + ":"))
+        _bash(f'. "{WINE_ENV}"; vx_wine_setup "{self.state_dir}"; vx_start_server "{self.path}"', env=self.env)
+
+    def mapped_files(self, name):
+        """Real paths of the files called `name` that the prefix's processes have mapped (a running
+        program maps its own executable), as the kernel knows them: drive links resolved."""
+        found = set()
+        tag = ("WINEPREFIX=" + self.path).encode()
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                with open("/proc/%s/environ" % pid, "rb") as f:
+                    if tag not in f.read().split(b"\0"):
+                        continue
+                with open("/proc/%s/maps" % pid, "rb") as f:
+                    maps = f.read().decode("utf-8", "replace")
+            except OSError:
+                continue
+            for line in maps.splitlines():
+                path = line.split(None, 5)[-1] if len(line.split(None, 5)) == 6 else ""
+                if path.startswith("/") and os.path.basename(path).lower() == name.lower():
+                    found.add(path)
+        return found
 
     def run(self, args, **kw):
         """Runs a program of the build to its end."""
         return self._run(self.loader, args, **kw)
+
+    def open_with_shell(self, unix_path):
+        """Opens a file as a double click does, through the prefix's `start`. What it starts
+        outlives it and must not hold our pipes: its output goes nowhere."""
+        return subprocess.run([self.wine64, "start", "/unix", unix_path], env=self.env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60).returncode
 
     def _run(self, loader, args, **kw):
         return subprocess.run([loader] + args, env=self.env, stdin=subprocess.DEVNULL,
@@ -80,13 +117,31 @@ class WinePrefix:
                                 stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
 
     def reg_query(self, key, value):
-        """The data of a registry value as a 64-bit `reg query` prints it, or None."""
-        out = self._run(self.wine64, ["reg", "query", key, "/v", value]).stdout
-        for line in out.splitlines():
-            parts = line.strip().split(None, 2)
-            if len(parts) >= 2 and parts[0] == value and parts[1].startswith("REG_"):
-                return parts[2] if len(parts) == 3 else ""
-        return None
+        """The text of a string value as a 64-bit reader sees it, or None. Read through `reg
+        export`, whose file is UTF-16: `reg query` prints through the ANSI code page, which would
+        turn "安装" into "??" and "Ｇａｍｅｓ" into "Games", the very faults to be seen."""
+        return self.reg_strings(key).get(value)
+
+    def reg_strings(self, key):
+        """The string values of a key, name to text ({} when the key does not exist)."""
+        exported = os.path.join(self.drive_c, "vx-reg-export.reg")
+        r = self._run(self.wine64, ["reg", "export", key, "C:\\vx-reg-export.reg", "/y"])
+        if r.returncode != 0 or not os.path.exists(exported):
+            return {}
+        with open(exported, "rb") as f:
+            text = f.read().decode("utf-16")
+        os.remove(exported)
+        values = {}
+        sections = 0
+        for line in text.splitlines():
+            sections += line.startswith("[")
+            if sections > 1:
+                break  # a subkey's values
+            m = re.match(r'^"((?:[^"\\]|\\.)*)"="((?:[^"\\]|\\.)*)"$', line)
+            if m:
+                unescape = lambda t: re.sub(r"\\(.)", r"\1", t)
+                values[unescape(m.group(1))] = unescape(m.group(2))
+        return values
 
     def reg_key_exists(self, key):
         return self._run(self.wine64, ["reg", "query", key]).returncode == 0

@@ -120,7 +120,6 @@ bool ends_with_no_case(const std::wstring& s, const wchar_t* tail)
 }
 
 // Nothing is extracted here: the progress reports are made up by the benchmark.
-bool no_unzip(const char*, const char*, ProgressCallback) { return false; }
 
 LPARAM at(CUIPoint p) { return MAKELPARAM(p.x, p.y); }
 
@@ -239,7 +238,8 @@ int wmain(int argc, wchar_t** argv)
     // page, where every figure but the first frame is taken.
     const double made_at = now_ms();
     double shown_at = 0;
-    auto* frame = new VXMainFrame(&no_unzip);
+    // No extraction library: the bench shows the progress page without starting a job.
+    auto* frame = new VXMainFrame(nullptr, nullptr);
     frame->manager().frame_hooks.add([&shown_at](CUIRect&) {
         if (shown_at == 0) shown_at = now_ms();
         return true;
