@@ -693,6 +693,12 @@ std::string MethodName(uint64_t id) {
     case kMethodCopy: return "Copy";
     case kMethodDelta: return "Delta";
     case kMethodArm64: return "ARM64";
+    case kMethodRiscV: return "RISCV";
+    case kMethodPpc: return "PPC";
+    case kMethodIa64: return "IA64";
+    case kMethodArm: return "ARM";
+    case kMethodArmThumb: return "ARMT";
+    case kMethodSparc: return "SPARC";
     case kMethodLzma2: return "LZMA2";
     case kMethodLzma: return "LZMA";
     case kMethodPpmd: return "PPMd";
