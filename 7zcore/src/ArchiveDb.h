@@ -98,6 +98,8 @@ struct CArchiveDb {
   std::vector<uint32_t> substreamCrcs;
   // Bytes of the memory budget these structures were charged when parsed.
   uint64_t memoryCost = 0;
+  // Where the archive begins in its file: 0, or after the executable of a self-extractor.
+  uint64_t archiveStart = 0;
 };
 
 // Windows attribute bits we look at.
