@@ -113,7 +113,7 @@ TEST(Hostile, HeaderTruncatedAtEveryByte) {
 // the changed byte is one the decoder does not need.
 TEST(Hostile, DamagedPackedDataIsCaughtOrHarmless) {
   for (const char* name : {"good-mx9.7z", "good-crafted-lzma2-chunks.7z", "good-bcj2-lzma.7z", "good-delta4.7z",
-                           "good-lzma2-blocks.7z"}) {
+                           "good-lzma2-blocks.7z", "good-one-deflate.7z", "good-one-bzip2.7z", "good-one-ppmd.7z"}) {
     SCOPED_TRACE(name);
     std::string a = Slurp(Fixture(name));
     uint64_t offset;
@@ -133,7 +133,9 @@ TEST(Hostile, DamagedPackedDataIsCaughtOrHarmless) {
 
 // Small reads from the archive exercise every buffer refill path; the result is the same.
 TEST(Archives, TinyReadsGiveTheSameResult) {
-  for (const char* name : {"good-mx9.7z", "good-crafted-lzma2-chunks.7z", "good-lzma-d64k.7z", "good-arm64.7z"}) {
+  for (const char* name : {"good-mx9.7z", "good-crafted-lzma2-chunks.7z", "good-lzma-d64k.7z", "good-arm64.7z",
+                           "good-one-deflate.7z", "good-one-bzip2.7z", "good-one-ppmd.7z", "good-filter-armt.7z",
+                           "good-filter-ia64.7z"}) {
     SCOPED_TRACE(name);
     std::string a = Slurp(Fixture(name));
     for (size_t piece : {1, 7, 4096}) EXPECT_TRUE(TestMemory(a, piece).ok()) << piece;
@@ -168,11 +170,15 @@ TEST(Archives, SegmentsDecodedInParallelMatch7zz) {
 }
 
 // Folders taken from both ends by two lanes give 7zz's tree, one lane or two, with progress
-// that never goes back; two data files of one name keep the later one either way.
+// that never goes back; two data files of one name keep the later one either way. Every
+// method and branch filter runs on both lanes.
 TEST(Archives, FoldersOnTwoLanesMatch7zz) {
   std::map<std::string, std::string> trees;
   for (const auto& row : ReadManifest()) trees[row.archive] = row.tree;
-  for (const char* name : {"good-solid-off.7z", "good-copy-solid-off.7z", "good-mx5.7z", "good-crafted-duplicate-names.7z"}) {
+  for (const char* name : {"good-solid-off.7z", "good-copy-solid-off.7z", "good-mx5.7z", "good-crafted-duplicate-names.7z",
+                           "good-deflate.7z", "good-bzip2.7z", "good-ppmd-m1m-o16.7z", "good-filter-arm.7z",
+                           "good-filter-armt.7z", "good-filter-ppc.7z", "good-filter-sparc.7z", "good-filter-ia64.7z",
+                           "good-filter-riscv.7z"}) {
     for (unsigned lanes : {1u, 2u}) {
       SCOPED_TRACE(std::string(name) + " on " + std::to_string(lanes) + " lane(s)");
       ASSERT_TRUE(trees.count(name)) << "fixture missing";
