@@ -112,14 +112,21 @@ TEST(Hostile, HeaderTruncatedAtEveryByte) {
 // Damaged packed bytes never crash, and a changed file is never reported as fine unless
 // the changed byte is one the decoder does not need.
 TEST(Hostile, DamagedPackedDataIsCaughtOrHarmless) {
-  for (const char* name : {"good-mx9.7z", "good-crafted-lzma2-chunks.7z", "good-bcj2-lzma.7z", "good-delta4.7z",
-                           "good-lzma2-blocks.7z", "good-one-deflate.7z", "good-one-bzip2.7z", "good-one-ppmd.7z"}) {
-    SCOPED_TRACE(name);
-    std::string a = Slurp(Fixture(name));
+  struct Case {
+    const char* name;
+    size_t tries;  // spread evenly over the packed data
+  };
+  // The one-file archives of Deflate, BZip2 and PPMd take fewer tries: enough to reach every
+  // part of their small streams, at a third of the time.
+  for (const Case& c : {Case{"good-mx9.7z", 150}, Case{"good-crafted-lzma2-chunks.7z", 150}, Case{"good-bcj2-lzma.7z", 150},
+                        Case{"good-delta4.7z", 150}, Case{"good-lzma2-blocks.7z", 150}, Case{"good-one-deflate.7z", 50},
+                        Case{"good-one-bzip2.7z", 50}, Case{"good-one-ppmd.7z", 50}}) {
+    SCOPED_TRACE(c.name);
+    std::string a = Slurp(Fixture(c.name));
     uint64_t offset;
     std::memcpy(&offset, a.data() + 12, 8);
     size_t corrupt = 0, tries = 0;
-    for (size_t pos = 32; pos < 32 + offset; pos += 1 + (32 + offset) / 150) {
+    for (size_t pos = 32; pos < 32 + offset; pos += 1 + (32 + offset) / c.tries) {
       std::string b = a;
       b[pos] = char(b[pos] ^ 0x5A);
       vx7z::Status st = TestMemory(b, SIZE_MAX, pos % 2 == 0);
