@@ -117,7 +117,7 @@ Status ReadBzip2Block(CBitReader& bits, CBzip2Block& block) {
     bits.Drop(len);
     if (sym <= kRunB) {
       // Runs are written in bijective base 2: RUNA adds 1, RUNB adds 2, times the weight.
-      run += (sym + 1) << runShift;
+      run += (sym - kRunA + 1) << runShift;
       ++runShift;
       if (!RunFits(n, run, capacity)) return Status::Corrupt("BZip2 run longer than its block");
       continue;
