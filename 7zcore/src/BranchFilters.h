@@ -2,7 +2,8 @@
 // jumps as absolute addresses, which compress better; decoding turns them back into relative
 // ones. ARM (BL), ARM Thumb (BL pairs), PowerPC (B with link), SPARC (CALL), IA-64 (bundles
 // with branch slots), ARM64 (BL, ADRP) and RISC-V (JAL, AUIPC pairs). Each works in place and
-// counts positions from the start of the folder's stream, plus the start offset it was given.
+// counts positions from the start of the folder's stream; ARM64 and RISC-V add the start offset
+// they were given (the others take none: one in the archive is refused as unsupported).
 #pragma once
 
 #include <cstddef>
