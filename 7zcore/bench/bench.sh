@@ -3,7 +3,9 @@
 # and bsdtar, on a payload of real x86_64 PE files packed with `7zz a -t7z -mx5`.
 # Prints figures; asserts nothing.
 #   bench.sh [WORK_DIR]   (default /tmp/vx7z-bench; the archive is kept there between runs)
-# Environment: RUNS (default 5), MIN_MB (payload size, default 300), VX7Z (a built vx7z to use).
+# Environment: RUNS (default 5), MIN_MB (payload size, default 300), VX7Z (a built vx7z to use),
+# METHOD_MB (the part of the payload packed once per method and filter, default 64: PPMd and
+# BZip2 pack slowly), METHODS=0 to leave the rows per method out.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
@@ -54,7 +56,28 @@ pack() {  # pack ARCHIVE SWITCHES...
 }
 pack "$work/payload-mx5.7z" -mx5
 pack "$work/payload-mx5-mmt4.7z" -mx5 -mmt=4
-rm -rf "$payload"
+# The first METHOD_MB of the payload, for the rows per method (it needs the full payload only
+# when its archives are not packed yet).
+method_mb=${METHOD_MB:-64}
+method_archives=(lzma2:-mx5 lzma:-m0=LZMA deflate:-m0=Deflate bzip2:-m0=BZip2 ppmd:-m0=PPMd
+                 arm:-mf=ARM armt:-mf=ARMT ppc:-mf=PPC sparc:-mf=SPARC ia64:-mf=IA64 riscv:-mf=RISCV)
+if [ "${METHODS:-1}" != 0 ]; then
+  for m in "${method_archives[@]}"; do
+    archive=$work/method-$method_mb-${m%%:*}.7z
+    [ -f "$archive" ] && continue
+    if [ ! -d "$payload-part" ]; then
+      make_payload
+      mkdir -p "$payload-part"
+      for f in "$payload"/copy0/*; do
+        [ "$(du -sm "$payload-part" | cut -f1)" -ge "$method_mb" ] && break
+        cp "$f" "$payload-part/"
+      done
+    fi
+    echo "packing $(du -sm "$payload-part" | cut -f1) MB with 7zz ${m#*:} ..."
+    (cd "$payload-part" && 7zz a -t7z "${m#*:}" -bd "$archive.part" . >/dev/null && mv "$archive.part" "$archive")
+  done
+fi
+rm -rf "$payload" "$payload-part"
 
 bench_archive() {
 archive=$1
@@ -106,5 +129,29 @@ done
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 }
 
+# One row per method and filter: vx7z against 7zz on one thread, medians of RUNS runs each.
+bench_methods() {
+  echo
+  echo "per method, $method_mb MB of the payload; medians of $runs runs; ratio = vx7z time / 7zz -mmt=1 time"
+  printf '%-7s %-22s %9s %9s %7s %9s %9s %7s\n' method folders "vx7z s" "7zz s" ratio "vx7z MiB" "7zz MiB" "MB/s"
+  for m in "${method_archives[@]}"; do
+    local name=${m%%:*} archive=$work/method-$method_mb-${m%%:*}.7z
+    local unpacked methods ours=() theirs=() our_rss=() their_rss=()
+    unpacked=$("$VX7Z" l "$archive" | awk '/^folder/ {s += $(NF-3)} END {print s}')
+    methods=$("$VX7Z" l "$archive" | awk -F'[:,]' '/^folder/ {print $2}' | sort -u | paste -sd/ | sed 's/^ //; s/\/ /\//g')
+    for ((i = 0; i < runs; i++)); do
+      r=$(measure "$VX7Z" x "$archive" "$work/out"); ours+=("${r% *}"); our_rss+=("${r#* }")
+      r=$(measure 7zz x -mmt=1 -y -bd "-o$work/out" "$archive"); theirs+=("${r% *}"); their_rss+=("${r#* }")
+    done
+    local a b ra rb
+    a=$(printf '%s\n' "${ours[@]}" | median); b=$(printf '%s\n' "${theirs[@]}" | median)
+    ra=$(printf '%s\n' "${our_rss[@]}" | median); rb=$(printf '%s\n' "${their_rss[@]}" | median)
+    printf '%-7s %-22s %9.2f %9.2f %6.2fx %9.1f %9.1f %7.1f\n' "$name" "$methods" "$a" "$b" "$(echo "$a / $b" | bc -l)" \
+      "$(echo "$ra / 1024" | bc -l)" "$(echo "$rb / 1024" | bc -l)" "$(echo "$unpacked / 1000000 / $a" | bc -l)"
+  done
+  echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+}
+
 bench_archive "$work/payload-mx5.7z"
 bench_archive "$work/payload-mx5-mmt4.7z"
+if [ "${METHODS:-1}" != 0 ]; then bench_methods; fi

@@ -32,6 +32,7 @@ int List(vx7z::IInFile& file, const vx7z::CReadLimits& limits) {
   vx7z::CArchiveDb db;
   vx7z::Status st = vx7z::ReadArchive(file, limits, db);
   if (!st.ok()) return Fail(st);
+  if (db.archiveStart) std::printf("archive after an executable, at byte %" PRIu64 "\n", db.archiveStart);
   for (size_t i = 0; i < db.folders.size(); ++i) {
     std::string methods;
     for (const auto& c : db.folders[i].coders) methods += (methods.empty() ? "" : " ") + vx7z::MethodName(c.methodId);

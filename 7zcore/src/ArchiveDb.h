@@ -12,16 +12,40 @@ enum : uint64_t {
   kMethodCopy = 0x00,
   kMethodDelta = 0x03,
   kMethodArm64 = 0x0A,
+  kMethodRiscV = 0x0B,
   kMethodLzma2 = 0x21,
   kMethodLzma = 0x030101,
   kMethodPpmd = 0x030401,
   kMethodBcj = 0x03030103,
   kMethodBcj2 = 0x0303011B,
+  kMethodPpc = 0x03030205,
+  kMethodIa64 = 0x03030401,
+  kMethodArm = 0x03030501,
+  kMethodArmThumb = 0x03030701,
+  kMethodSparc = 0x03030805,
   kMethodDeflate = 0x040108,
   kMethodDeflate64 = 0x040109,
   kMethodBzip2 = 0x040202,
   kMethodAes = 0x06F10701,
 };
+
+// Filters: one input, one output of the same size, run after a decoder.
+inline bool IsFilterMethod(uint64_t id) {
+  switch (id) {
+    case kMethodBcj:
+    case kMethodDelta:
+    case kMethodArm64:
+    case kMethodRiscV:
+    case kMethodPpc:
+    case kMethodIa64:
+    case kMethodArm:
+    case kMethodArmThumb:
+    case kMethodSparc:
+      return true;
+    default:
+      return false;
+  }
+}
 
 struct CCoder {
   uint64_t methodId = 0;
@@ -74,6 +98,8 @@ struct CArchiveDb {
   std::vector<uint32_t> substreamCrcs;
   // Bytes of the memory budget these structures were charged when parsed.
   uint64_t memoryCost = 0;
+  // Where the archive begins in its file: 0, or after the executable of a self-extractor.
+  uint64_t archiveStart = 0;
 };
 
 // Windows attribute bits we look at.

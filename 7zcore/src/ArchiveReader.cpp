@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "ArchiveStart.h"
 #include "Crc32.h"
 #include "FolderDecoder.h"
 #include "MemoryBudget.h"
@@ -655,7 +656,9 @@ Status CHeaderParser::Parse(const uint8_t* data, size_t size, uint64_t packBase,
     Status st = DecodeEncodedHeader(header);
     // The structures that described the encoded header are dropped, and so are their charges.
     budget_.Release(db_.memoryCost);
+    const uint64_t start = db_.archiveStart;
     db_ = CArchiveDb();
+    db_.archiveStart = start;
     if (st.ok()) st = Parse(header.data(), header.size(), packBase, false);
     budget_.Release(header.capacity());
     return st;
@@ -693,6 +696,12 @@ std::string MethodName(uint64_t id) {
     case kMethodCopy: return "Copy";
     case kMethodDelta: return "Delta";
     case kMethodArm64: return "ARM64";
+    case kMethodRiscV: return "RISCV";
+    case kMethodPpc: return "PPC";
+    case kMethodIa64: return "IA64";
+    case kMethodArm: return "ARM";
+    case kMethodArmThumb: return "ARMT";
+    case kMethodSparc: return "SPARC";
     case kMethodLzma2: return "LZMA2";
     case kMethodLzma: return "LZMA";
     case kMethodPpmd: return "PPMd";
@@ -712,9 +721,12 @@ std::string MethodName(uint64_t id) {
 
 Status ReadArchive(IInFile& file, const CReadLimits& limits, CArchiveDb& db, CStopSignal* stop) {
   db = CArchiveDb();
+  // A self-extractor's archive starts after its executable; offsets count from there.
+  uint64_t base = 0;
+  VX7Z_TRY(LocateArchive(file, kCheckHeaderCrcs, base));
+  db.archiveStart = base;
   uint8_t sig[32];
-  if (file.Size() < 32) return Status::Corrupt("not a 7z archive: shorter than its signature header");
-  VX7Z_TRY(file.ReadAt(0, sig, 32));
+  VX7Z_TRY(file.ReadAt(base, sig, 32));
   if (std::memcmp(sig, kSignature, 6) != 0) return Status::Corrupt("not a 7z archive: bad signature");
   if (sig[6] != 0) return Status::Unsupported("7z format major version " + std::to_string(sig[6]));
   auto le32 = [&](int o) { return uint32_t(sig[o]) | uint32_t(sig[o + 1]) << 8 | uint32_t(sig[o + 2]) << 16 | uint32_t(sig[o + 3]) << 24; };
@@ -722,17 +734,17 @@ Status ReadArchive(IInFile& file, const CReadLimits& limits, CArchiveDb& db, CSt
   if (kCheckHeaderCrcs && Crc32(sig + 12, 20) != le32(8)) return Status::Corrupt("signature header CRC mismatch");
   uint64_t offset = le64(12), size = le64(20);
   uint32_t crc = le32(28);
-  uint64_t avail = file.Size() - 32;
+  uint64_t avail = file.Size() - base - 32;
   if (offset > avail || size > avail - offset) return Status::Corrupt("header lies past the end of the archive");
   if (size == 0) return Status::Ok();  // an empty archive
   if (size > limits.maxHeaderSize) return Status::MemoryLimit("header larger than the header limit");
   CMemoryBudget budget(limits.memoryLimit);
   VX7Z_TRY(budget.Charge(size, "the header"));
   std::vector<uint8_t> header(static_cast<size_t>(size));
-  VX7Z_TRY(file.ReadAt(32 + offset, header.data(), header.size()));
+  VX7Z_TRY(file.ReadAt(base + 32 + offset, header.data(), header.size()));
   if (kCheckHeaderCrcs && Crc32(header.data(), header.size()) != crc) return Status::Corrupt("header CRC mismatch");
   CHeaderParser parser(file, limits, db, budget, stop);
-  return parser.Parse(header.data(), header.size(), 32, true);
+  return parser.Parse(header.data(), header.size(), base + 32, true);
 }
 
 }  // namespace vx7z

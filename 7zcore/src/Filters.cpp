@@ -9,16 +9,6 @@ namespace {
 // The high byte of a plausible near call target: 0x00 or 0xFF.
 inline bool IsMsByte(uint8_t b) { return b == 0 || b == 0xFF; }
 
-inline uint32_t Load32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline void Store32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
-
 }  // namespace
 
 size_t CX86Filter::Convert(uint8_t* data, size_t size) {
@@ -72,29 +62,6 @@ size_t CX86Filter::Convert(uint8_t* data, size_t size) {
     }
   }
   pos_ += uint32_t(i);
-  return i;
-}
-
-size_t CArm64Filter::Convert(uint8_t* data, size_t size) {
-  size_t i = 0;
-  for (; i + 4 <= size; i += 4) {
-    uint32_t pc = pc_ + uint32_t(i);
-    uint32_t instr = Load32(data + i);
-    if ((instr >> 26) == 0x25) {  // BL
-      uint32_t v = instr - (pc >> 2);
-      Store32(data + i, 0x94000000u | (v & 0x03FFFFFFu));
-    } else if ((instr & 0x9F000000u) == 0x90000000u) {  // ADRP
-      uint32_t src = ((instr >> 29) & 3) | ((instr >> 3) & 0x001FFFFCu);
-      if ((src + 0x00020000u) & 0x001C0000u) continue;  // outside the range the encoder converts
-      uint32_t dest = src - (pc >> 12);
-      instr &= 0x9000001Fu;
-      instr |= (dest & 3) << 29;
-      instr |= (dest & 0x0003FFFCu) << 3;
-      instr |= (0u - (dest & 0x00020000u)) & 0x00E00000u;
-      Store32(data + i, instr);
-    }
-  }
-  pc_ += uint32_t(i);
   return i;
 }
 

@@ -1,4 +1,5 @@
-// Reversible filters that sit after a decoder: x86 BCJ, ARM64 and Delta.
+// Reversible filters that sit after a decoder: x86 BCJ and Delta here, the branch converters of
+// the other architectures in BranchFilters.h, and the stream that runs any of them.
 // Each converter works in place on a buffer and says how many leading bytes are final.
 #pragma once
 
@@ -27,16 +28,6 @@ class CX86Filter : public IFilter {
   uint32_t pos_ = 0;       // stream position of data[0]
   uint32_t prevMask_ = 0;  // which of the last bytes were E8/E9 candidates
   uint32_t prevPos_ = uint32_t(0) - 5;  // stream position of the last E8/E9 seen
-};
-
-// ARM64: BL and ADRP immediates stored as absolute values.
-class CArm64Filter : public IFilter {
- public:
-  explicit CArm64Filter(uint32_t startPc) : pc_(startPc) {}
-  size_t Convert(uint8_t* data, size_t size) override;
-
- private:
-  uint32_t pc_;  // position of data[0] as the encoder counted it
 };
 
 // Delta: each byte stored as the difference to the byte `distance` before it.

@@ -4,11 +4,15 @@
 #include <thread>
 
 #include "ArchiveReader.h"
+#include "BranchFilters.h"
 #include "Bcj2Decoder.h"
+#include "Bzip2Decoder.h"
+#include "DeflateDecoder.h"
 #include "Filters.h"
 #include "Lzma2Decoder.h"
 #include "Lzma2Parallel.h"
 #include "LzmaDecoder.h"
+#include "PpmdDecoder.h"
 #include "PrefetchSource.h"
 
 namespace vx7z {
@@ -17,6 +21,47 @@ namespace {
 constexpr uint64_t kFixedDecoderCost = 128 << 10;  // probabilities and buffers of one coder
 
 uint64_t WindowFor(uint64_t dict, uint64_t unpack) { return std::max<uint64_t>(4096, std::min(dict, unpack)); }
+
+// The start offset some branch filters take as a property: none, or a UINT32 the positions
+// count from, which must keep instructions aligned.
+Status StartOffset(const CCoder& c, uint32_t alignment, uint32_t& start) {
+  start = 0;
+  if (c.props.empty()) return Status::Ok();
+  if (c.props.size() != 4) return Status::Corrupt("bad " + MethodName(c.methodId) + " properties");
+  start = uint32_t(c.props[0]) | uint32_t(c.props[1]) << 8 | uint32_t(c.props[2]) << 16 | uint32_t(c.props[3]) << 24;
+  if (start & (alignment - 1)) return Status::Corrupt(MethodName(c.methodId) + " start offset not aligned");
+  return Status::Ok();
+}
+
+// The converter of a filter method; filters without properties refuse any.
+Status MakeFilter(const CCoder& c, std::unique_ptr<IFilter>& filter) {
+  uint32_t start = 0;
+  if (c.methodId != kMethodDelta && c.methodId != kMethodArm64 && c.methodId != kMethodRiscV && !c.props.empty())
+    return Status::Unsupported(MethodName(c.methodId) + " with a start offset");
+  switch (c.methodId) {
+    case kMethodBcj: filter.reset(new CX86Filter); break;
+    case kMethodArm: filter.reset(new CArmFilter); break;
+    case kMethodArmThumb: filter.reset(new CArmThumbFilter); break;
+    case kMethodPpc: filter.reset(new CPowerPcFilter); break;
+    case kMethodSparc: filter.reset(new CSparcFilter); break;
+    case kMethodIa64: filter.reset(new CIa64Filter); break;
+    case kMethodArm64:
+      VX7Z_TRY(StartOffset(c, 4, start));
+      filter.reset(new CArm64Filter(start));
+      break;
+    case kMethodRiscV:
+      VX7Z_TRY(StartOffset(c, 2, start));
+      filter.reset(new CRiscVFilter(start));
+      break;
+    case kMethodDelta:
+      if (c.props.size() != 1) return Status::Corrupt("bad Delta properties");
+      filter.reset(new CDeltaFilter(unsigned(c.props[0]) + 1));
+      break;
+    default:
+      return Status::Internal("not a filter: " + MethodName(c.methodId));
+  }
+  return Status::Ok();
+}
 
 }  // namespace
 
@@ -41,8 +86,15 @@ uint64_t CFolderDecoder::SequentialMemory(const CFolder& f, bool prefetch) {
       uint64_t dict = 0;
       if (c.props.size() != 1 || !Lzma2DictSize(c.props[0], dict)) return 0;
       total += WindowFor(dict, unpack);
-    } else if (prefetch && (c.methodId == kMethodBcj || c.methodId == kMethodArm64 || c.methodId == kMethodDelta ||
-                            c.methodId == kMethodBcj2)) {
+    } else if (c.methodId == kMethodPpmd) {
+      CPpmdProps props;
+      if (!ParsePpmdProps(c.props.data(), c.props.size(), props).ok()) return 0;
+      total += CPpmdSource::MemoryFor(props.memory);
+    } else if (c.methodId == kMethodBzip2) {
+      total += CBzip2Source::kMemory;
+    } else if (c.methodId == kMethodDeflate) {
+      total += CDeflateSource::kMemory;
+    } else if (prefetch && (IsFilterMethod(c.methodId) || c.methodId == kMethodBcj2)) {
       total += CPrefetchSource::kBlocks * CPrefetchSource::kBlockSize;
     }
   }
@@ -55,14 +107,15 @@ Status CFolderDecoder::CheckMethods(const CFolder& folder) {
       case kMethodCopy:
       case kMethodLzma:
       case kMethodLzma2:
-      case kMethodBcj:
-      case kMethodArm64:
-      case kMethodDelta:
+      case kMethodPpmd:
+      case kMethodBzip2:
+      case kMethodDeflate:
       case kMethodBcj2:
         break;
       case kMethodAes:
         return Status::Encrypted("encrypted archive (AES)");
       default:
+        if (IsFilterMethod(c.methodId)) break;
         return Status::Unsupported("compression method " + MethodName(c.methodId));
     }
   }
@@ -158,7 +211,7 @@ Status CFolderDecoder::MakeCoder(size_t ci, std::vector<IByteSource*>& inputs, I
   };
   auto charge = [&](uint64_t bytes) -> Status {
     bytes += kFixedDecoderCost;
-    if (bytes > memoryLeft_) return Status::MemoryLimit(MethodName(c.methodId) + " dictionary is over the memory limit");
+    if (bytes > memoryLeft_) return Status::MemoryLimit(MethodName(c.methodId) + " decoder needs more memory than the budget allows");
     memoryLeft_ -= bytes;
     return Status::Ok();
   };
@@ -211,32 +264,34 @@ Status CFolderDecoder::MakeCoder(size_t ci, std::vector<IByteSource*>& inputs, I
       result = s;
       return Status::Ok();
     }
-    case kMethodBcj:
-    case kMethodArm64:
-    case kMethodDelta: {
+    case kMethodPpmd: {
       VX7Z_TRY(simple());
-      std::unique_ptr<IFilter> filter;
-      if (c.methodId == kMethodBcj) {
-        if (!c.props.empty()) return Status::Unsupported("x86 BCJ with a start offset");
-        filter.reset(new CX86Filter);
-      } else if (c.methodId == kMethodArm64) {
-        uint32_t pc = 0;
-        if (c.props.size() == 4) {
-          pc = uint32_t(c.props[0]) | uint32_t(c.props[1]) << 8 | uint32_t(c.props[2]) << 16 | uint32_t(c.props[3]) << 24;
-          if (pc & 3) return Status::Corrupt("ARM64 start offset not a multiple of 4");
-        } else if (!c.props.empty()) {
-          return Status::Corrupt("bad ARM64 properties");
-        }
-        filter.reset(new CArm64Filter(pc));
-      } else {
-        if (c.props.size() != 1) return Status::Corrupt("bad Delta properties");
-        filter.reset(new CDeltaFilter(unsigned(c.props[0]) + 1));
-      }
-      VX7Z_TRY(charge(prefetch_ ? CPrefetchSource::kBlocks * CPrefetchSource::kBlockSize : 0));
-      IByteSource* input = nullptr;
-      VX7Z_TRY(FilterInput(inputs[0], input));
-      auto* s = new CFilterSource(*input, std::move(filter));
+      CPpmdProps props;
+      VX7Z_TRY(ParsePpmdProps(c.props.data(), c.props.size(), props));
+      VX7Z_TRY(charge(CPpmdSource::MemoryFor(props.memory)));
+      auto* s = new CPpmdSource(*inputs[0], props, unpack);
       sources_.emplace_back(s);
+      VX7Z_TRY(s->Init());
+      decoders_.push_back(s);
+      result = s;
+      return Status::Ok();
+    }
+    case kMethodBzip2: {
+      VX7Z_TRY(simple());
+      VX7Z_TRY(charge(CBzip2Source::kMemory));
+      auto* s = new CBzip2Source(*inputs[0]);
+      sources_.emplace_back(s);
+      decoders_.push_back(s);
+      result = s;
+      return Status::Ok();
+    }
+    case kMethodDeflate: {
+      VX7Z_TRY(simple());
+      VX7Z_TRY(charge(CDeflateSource::kMemory));
+      auto* s = new CDeflateSource(*inputs[0]);
+      sources_.emplace_back(s);
+      VX7Z_TRY(s->Init());
+      decoders_.push_back(s);
       result = s;
       return Status::Ok();
     }
@@ -253,8 +308,19 @@ Status CFolderDecoder::MakeCoder(size_t ci, std::vector<IByteSource*>& inputs, I
     case kMethodAes:
       return Status::Encrypted("encrypted archive (AES)");
     default:
-      return Status::Unsupported("compression method " + MethodName(c.methodId));
+      break;
   }
+  if (!IsFilterMethod(c.methodId)) return Status::Unsupported("compression method " + MethodName(c.methodId));
+  VX7Z_TRY(simple());
+  std::unique_ptr<IFilter> filter;
+  VX7Z_TRY(MakeFilter(c, filter));
+  VX7Z_TRY(charge(prefetch_ ? CPrefetchSource::kBlocks * CPrefetchSource::kBlockSize : 0));
+  IByteSource* input = nullptr;
+  VX7Z_TRY(FilterInput(inputs[0], input));
+  auto* s = new CFilterSource(*input, std::move(filter));
+  sources_.emplace_back(s);
+  result = s;
+  return Status::Ok();
 }
 
 }  // namespace vx7z

@@ -112,14 +112,21 @@ TEST(Hostile, HeaderTruncatedAtEveryByte) {
 // Damaged packed bytes never crash, and a changed file is never reported as fine unless
 // the changed byte is one the decoder does not need.
 TEST(Hostile, DamagedPackedDataIsCaughtOrHarmless) {
-  for (const char* name : {"good-mx9.7z", "good-crafted-lzma2-chunks.7z", "good-bcj2-lzma.7z", "good-delta4.7z",
-                           "good-lzma2-blocks.7z"}) {
-    SCOPED_TRACE(name);
-    std::string a = Slurp(Fixture(name));
+  struct Case {
+    const char* name;
+    size_t tries;  // spread evenly over the packed data
+  };
+  // The one-file archives of Deflate, BZip2 and PPMd take fewer tries: enough to reach every
+  // part of their small streams, at a third of the time.
+  for (const Case& c : {Case{"good-mx9.7z", 150}, Case{"good-crafted-lzma2-chunks.7z", 150}, Case{"good-bcj2-lzma.7z", 150},
+                        Case{"good-delta4.7z", 150}, Case{"good-lzma2-blocks.7z", 150}, Case{"good-one-deflate.7z", 50},
+                        Case{"good-one-bzip2.7z", 50}, Case{"good-one-ppmd.7z", 50}}) {
+    SCOPED_TRACE(c.name);
+    std::string a = Slurp(Fixture(c.name));
     uint64_t offset;
     std::memcpy(&offset, a.data() + 12, 8);
     size_t corrupt = 0, tries = 0;
-    for (size_t pos = 32; pos < 32 + offset; pos += 1 + (32 + offset) / 150) {
+    for (size_t pos = 32; pos < 32 + offset; pos += 1 + (32 + offset) / c.tries) {
       std::string b = a;
       b[pos] = char(b[pos] ^ 0x5A);
       vx7z::Status st = TestMemory(b, SIZE_MAX, pos % 2 == 0);
@@ -133,7 +140,9 @@ TEST(Hostile, DamagedPackedDataIsCaughtOrHarmless) {
 
 // Small reads from the archive exercise every buffer refill path; the result is the same.
 TEST(Archives, TinyReadsGiveTheSameResult) {
-  for (const char* name : {"good-mx9.7z", "good-crafted-lzma2-chunks.7z", "good-lzma-d64k.7z", "good-arm64.7z"}) {
+  for (const char* name : {"good-mx9.7z", "good-crafted-lzma2-chunks.7z", "good-lzma-d64k.7z", "good-arm64.7z",
+                           "good-one-deflate.7z", "good-one-bzip2.7z", "good-one-ppmd.7z", "good-filter-armt.7z",
+                           "good-filter-ia64.7z"}) {
     SCOPED_TRACE(name);
     std::string a = Slurp(Fixture(name));
     for (size_t piece : {1, 7, 4096}) EXPECT_TRUE(TestMemory(a, piece).ok()) << piece;
@@ -168,11 +177,15 @@ TEST(Archives, SegmentsDecodedInParallelMatch7zz) {
 }
 
 // Folders taken from both ends by two lanes give 7zz's tree, one lane or two, with progress
-// that never goes back; two data files of one name keep the later one either way.
+// that never goes back; two data files of one name keep the later one either way. Every
+// method and branch filter runs on both lanes.
 TEST(Archives, FoldersOnTwoLanesMatch7zz) {
   std::map<std::string, std::string> trees;
   for (const auto& row : ReadManifest()) trees[row.archive] = row.tree;
-  for (const char* name : {"good-solid-off.7z", "good-copy-solid-off.7z", "good-mx5.7z", "good-crafted-duplicate-names.7z"}) {
+  for (const char* name : {"good-solid-off.7z", "good-copy-solid-off.7z", "good-mx5.7z", "good-crafted-duplicate-names.7z",
+                           "good-deflate.7z", "good-bzip2.7z", "good-ppmd-m1m-o16.7z", "good-filter-arm.7z",
+                           "good-filter-armt.7z", "good-filter-ppc.7z", "good-filter-sparc.7z", "good-filter-ia64.7z",
+                           "good-filter-riscv.7z"}) {
     for (unsigned lanes : {1u, 2u}) {
       SCOPED_TRACE(std::string(name) + " on " + std::to_string(lanes) + " lane(s)");
       ASSERT_TRUE(trees.count(name)) << "fixture missing";

@@ -184,7 +184,7 @@ TEST(Query, TellsSizesAndCountsOrWhyNot) {
   const Case cases[] = {
       {"good-mx5.7z", Result::ok},         {"good-mx9.7z", Result::ok},
       {"encrypted-aes.7z", Result::encrypted}, {"encrypted-aes-header.7z", Result::encrypted},
-      {"unsupported-ppmd.7z", Result::unsupported}, {"bad-truncated.7z", Result::corrupt},
+      {"unsupported-deflate64.7z", Result::unsupported}, {"bad-truncated.7z", Result::corrupt},
       {"no-such.7z", Result::archiveUnreadable},
   };
   for (const auto& c : cases) {

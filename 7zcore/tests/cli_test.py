@@ -50,7 +50,17 @@ check(rc == 0, f"t good-bcj2-lzma exit {rc}: {out}")
 rc, out = run("l", host(os.path.join(fixtures, "good-mx9.7z")))
 check(rc == 0 and "BCJ2" in out and "numbers.txt" in out and "中文目录" in out, f"l output: {out}")
 
-for archive, words in [("unsupported-deflate.7z", ["unsupported", "Deflate"]),
+# Links are listed (and marked) though extraction skips them; a self-extractor says where its
+# archive starts: right after the executable's image.
+rc, out = run("l", host(os.path.join(fixtures, "good-symlink.7z")))
+check(rc == 0 and any(l.startswith("---L-") and l.endswith("link.txt") for l in out.splitlines())
+      and any(l.startswith("-----") and l.endswith("target.txt") for l in out.splitlines()), f"l good-symlink: {out}")
+elf = os.path.join(fixtures, "good-sfx-elf")
+image = os.path.getsize(elf) - os.path.getsize(os.path.join(fixtures, "good-links-target.7z"))
+rc, out = run("l", host(elf))
+check(rc == 0 and f"archive after an executable, at byte {image}" in out.splitlines() and "top.txt" in out, f"l good-sfx-elf: {out}")
+
+for archive, words in [("unsupported-deflate64.7z", ["unsupported", "Deflate64"]),
                        ("encrypted-aes.7z", ["encrypted", "AES"]),
                        ("encrypted-aes-header.7z", ["encrypted", "AES"]),
                        ("bad-crc-data.7z", ["corrupt", "CRC"]),

@@ -18,6 +18,7 @@ limit in MiB for the run (or -), and what the case is about.
 """
 import fcntl
 import os
+import random
 import shutil
 import stat
 import struct
@@ -132,10 +133,156 @@ def good_7zz():
     write_tree(links, {"top.txt": b"top from the archive\n", "sub/one.txt": b"one from the archive\n",
                        "sub/deeper/two.txt": b"two from the archive\n"})
     make_7zz("good-links-target", links, [])
-    for method in ["Deflate", "BZip2", "PPMd"]:
-        make_7zz("unsupported-" + method.lower(), mixed, ["-m0=" + method], expected="unsupported")
+    make_7zz("good-deflate", mixed, ["-m0=Deflate"])
+    make_7zz("good-bzip2", mixed, ["-m0=BZip2"])
+    # PPMd: a model small enough to be restarted several times, the default, and a large one.
+    for mem, order in [("1m", 16), ("16m", 6), ("64m", 32)]:
+        make_7zz(f"good-ppmd-m{mem}-o{order}", mixed, [f"-m0=PPMd:mem={mem}:o={order}"])
+    # zlib has no Deflate64.
+    make_7zz("unsupported-deflate64", mixed, ["-m0=Deflate64"], expected="unsupported")
     make_7zz("encrypted-aes", mixed, ["-pSecret"], expected="encrypted")
     make_7zz("encrypted-aes-header", mixed, ["-pSecret", "-mhe=on"], expected="encrypted")
+
+
+def branch_code(arch, size=200_000, seed=20):
+    """Bytes in which a third or more of the instruction words are branches the filter for
+    `arch` converts, the rest random (so both paths of the filter run)."""
+    rnd = random.Random(seed)
+
+    def rb(n):
+        return bytes(rnd.getrandbits(8) for _ in range(n))
+
+    def word(i):
+        pick = i % 3 == 0
+        if arch == "ARM":  # BL: condition "always", opcode 0xB
+            return rb(3) + b"\xEB" if pick else rb(4)
+        if arch == "ARMT":  # a BL pair of halfwords, little-endian
+            return bytes([rnd.getrandbits(8), 0xF0 | rnd.getrandbits(3), rnd.getrandbits(8), 0xF8 | rnd.getrandbits(3)]) \
+                if pick else rb(4)
+        if arch == "PPC":  # big-endian "bl": opcode 18 with AA = 0 and LK = 1
+            return bytes([0x48 | rnd.getrandbits(2)]) + rb(2) + bytes([(rnd.getrandbits(6) << 2) | 1]) if pick else rb(4)
+        if arch == "SPARC":  # "call" with a small positive or negative displacement
+            if i % 6 == 0:
+                return bytes([0x40, rnd.getrandbits(6)]) + rb(2)
+            return bytes([0x7F, 0xC0 | rnd.getrandbits(6)]) + rb(2) if i % 6 == 3 else rb(4)
+        if arch == "RISCV":  # JAL to ra, AUIPC, and random words
+            if i % 4 == 0:
+                return bytes([0xEF, rnd.getrandbits(4) << 4]) + rb(2)
+            return bytes([0x97 | (rnd.getrandbits(1) << 3)]) + rb(3) if i % 4 == 1 else rb(4)
+        raise ValueError(arch)
+
+    if arch == "IA64":
+        # 16-byte bundles of any template whose three slots all look like IP-relative branches
+        # (major opcode 5, bits 9-11 clear): the filter converts those its template marks.
+        out = bytearray()
+        while len(out) < size:
+            bundle = rnd.getrandbits(5)
+            for slot in range(3):
+                inst = rnd.getrandbits(41) & ~(0xF << 37) & ~(0x7 << 9) | (5 << 37)
+                if rnd.getrandbits(2) == 0:
+                    inst = rnd.getrandbits(41)
+                bundle |= inst << (5 + 41 * slot)
+            out += bundle.to_bytes(16, "little")
+        return bytes(out[:size])
+    return b"".join(word(i) for i in range(size // 4))
+
+
+def read_num(buf, i):
+    """A 7z variable-length number at buf[i]: (value, index after it)."""
+    first, mask, extra = buf[i], 0x80, 0
+    while extra < 8 and first & mask:
+        extra, mask = extra + 1, mask >> 1
+    low = int.from_bytes(buf[i + 1:i + 1 + extra], "little")
+    high = (first & (mask - 1)) if extra < 8 else 0
+    return low | (high << (8 * extra)), i + 1 + extra
+
+
+def damaged_variants(source, stem, budget_mib):
+    """From a 7zz archive of one folder, one file and a plain header: the packed stream cut in
+    half with the sizes agreeing, and one byte flipped in the middle of it. 7zz must refuse
+    each too; both go to hostile.tsv, which prints their memory peak."""
+    a = open(os.path.join(OUT, source), "rb").read()
+    offset, size = struct.unpack_from("<QQ", a, 12)
+    header = a[32 + offset:32 + offset + size]
+    assert header[:3] == b"\x01\x04\x06", f"{source}: plain header with pack info expected"
+    pack_pos, i = read_num(header, 3)
+    count, i = read_num(header, i)
+    assert pack_pos == 0 and count == 1 and header[i] == 0x09, f"{source}: one pack stream expected"
+    packed_size, after = read_num(header, i + 1)
+    assert packed_size == offset
+    cut = packed_size // 2
+    truncated = sz.container(a[32:32 + cut], header[:i + 1] + sz.num(cut) + header[after:])
+    save(f"damaged-{stem}-truncated.7z", truncated)
+    for pos in range(32 + packed_size // 2, 32 + packed_size, 97):
+        flipped = bytearray(a)
+        flipped[pos] ^= 0x10
+        save(f"damaged-{stem}-flipped.7z", bytes(flipped))
+        if not sevenzz_accepts(f"damaged-{stem}-flipped.7z"):
+            break
+    else:
+        sys.exit(f"{source}: no flipped byte that 7zz notices")
+    assert not sevenzz_accepts(f"damaged-{stem}-truncated.7z"), f"7zz accepts damaged-{stem}-truncated.7z"
+    hostile_row(f"damaged-{stem}-truncated.7z", "corrupt", budget_mib, None, f"{stem}: packed stream cut in half")
+    hostile_row(f"damaged-{stem}-flipped.7z", "corrupt", budget_mib, None, f"{stem}: one byte flipped ({pos - 32} of {packed_size})")
+
+
+def sevenzz_accepts(name):
+    r = subprocess.run(["7zz", "t", "-bd", os.path.join(OUT, name)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return r.returncode == 0
+
+
+def methods_and_filters():
+    """Every method and branch filter as 7zz writes it, with damaged variants of each."""
+    one = os.path.join(OUT, "src", "one")
+    write_tree(one, {"numbers.txt": "".join(f"{i} {i * 7919 % 10007}\n" for i in range(25000)).encode()})
+    for method, switches, budget in [("deflate", ["-m0=Deflate"], 64), ("bzip2", ["-m0=BZip2"], 64),
+                                     ("ppmd", ["-m0=PPMd:mem=4m:o=2"], 64), ("lzma", ["-m0=LZMA"], 64)]:
+        make_7zz(f"good-one-{method}", one, switches + ["-mhc=off"])
+        damaged_variants(f"good-one-{method}.7z", method, budget)
+    for arch in ["ARM", "ARMT", "PPC", "SPARC", "IA64", "RISCV"]:
+        code = branch_code(arch)
+        tree = os.path.join(OUT, "src", "filter-" + arch.lower())
+        write_tree(tree, {"code.bin": code})
+        # Stored, so that the bytes the filter changed can be seen in the archive.
+        name = f"good-filter-{arch.lower()}-copy"
+        make_7zz(name, tree, ["-mf=" + arch, "-m0=Copy", "-mhc=off"])
+        a = open(os.path.join(OUT, name + ".7z"), "rb").read()
+        changed = sum(x != y for x, y in zip(a[32:32 + len(code)], code))
+        assert changed * 100 > len(code), f"{arch}: the filter changed only {changed} bytes"
+        damaged_variants(name + ".7z", "filter-" + arch.lower(), 64)
+        # With LZMA2, one folder per file: two folders, for the lanes.
+        write_tree(tree, {"notes.txt": b"branch targets made relative\n" * 2000})
+        make_7zz(f"good-filter-{arch.lower()}", tree, ["-mf=" + arch, "-ms=off"])
+
+
+def self_extractors():
+    """A small archive appended to a PE and to an ELF executable, as a self-extractor is made;
+    with a gap before it, a false signature before it, or too far after the image."""
+    archive = open(os.path.join(OUT, "good-links-target.7z"), "rb").read()
+    ref = os.path.join("ref", "good-links-target")
+    with open(os.path.join(WINE_PE, "notepad.exe"), "rb") as f:
+        pe = f.read()
+    with open(shutil.which("true"), "rb") as f:
+        elf = f.read()
+    false_sig = sz.SIG + b"\x00\x04" + b"\x00" * 24  # CRC wrong, header nowhere
+    for name, data, expected, what in [
+            ("good-sfx-pe.exe", pe + archive, "ok", "archive appended to a PE file"),
+            ("good-sfx-elf", elf + archive, "ok", "archive appended to an ELF file"),
+            ("good-sfx-pe-gap.exe", pe + bytes(200_000) + false_sig + bytes(100) + archive, "ok",
+             "archive after a gap and a false signature"),
+            ("bad-sfx-past-bound.exe", pe + bytes((1 << 20) + 1) + archive, "corrupt", "archive past 1 MiB after the image"),
+            ("bad-sfx-none.exe", pe, "corrupt", "an executable without an archive")]:
+        save(name, data)
+        row(name, expected, ref if expected == "ok" else "-", what=what)
+
+
+def symlinks_7zz():
+    """7zz stores a symbolic link (-snl); it is listed but not created, the rest extracts."""
+    tree = os.path.join(OUT, "src", "symlink")
+    write_tree(tree, {"target.txt": b"the link points here\n"})
+    os.symlink("target.txt", os.path.join(tree, "link.txt"))
+    make_7zz("good-symlink", tree, ["-snl"])
+    os.remove(os.path.join(OUT, "ref", "good-symlink", "link.txt"))
 
 
 def crafted_expect(name, entries):
@@ -358,10 +505,10 @@ def hostile():
     big = sz.Folder([sz.Coder(sz.LZMA, sz.lzma_props(0x60000000))], [1 << 40])
     save("limit-dictionary.7z", archive(raw, [big], [[(1 << 40, 0)]], entries=[sz.Entry("huge.bin", b"x")]))
     row("limit-dictionary.7z", "memoryLimit", what="dictionary over the memory limit")
-    # Methods we do not know.
-    odd = sz.Folder([sz.Coder(bytes([0x04, 0x01, 0x08]))], [len(data)])
-    save("unsupported-deflate-crafted.7z", archive(data, [odd], subs))
-    row("unsupported-deflate-crafted.7z", "unsupported", what="Deflate coder")
+    # A method nobody knows.
+    odd = sz.Folder([sz.Coder(bytes([0x7E, 0x01, 0x02]))], [len(data)])
+    save("unsupported-unknown-method.7z", archive(data, [odd], subs))
+    row("unsupported-unknown-method.7z", "unsupported", what="unknown coder")
 
 
 def encoded_header_archive(packed, header):
@@ -414,6 +561,14 @@ def hostile_memory():
              sz.prop(0x11, b"\x00" + bytes(2 * n)) + b"\x00")
     save("limit-entries-empty.7z", encoded_header_archive(b"", b"\x01\x05" + files + b"\x00"))
     hostile_row("limit-entries-empty.7z", "memoryLimit", 256, None, f"{n} empty entries in a compressed header")
+    # A PPMd model of nearly 4 GiB declared for a few bytes: refused before it is allocated.
+    text = [sz.Entry("model.txt", b"a small text\n" * 10)]
+    ppmd = sz.Folder([sz.Coder(bytes([0x03, 0x04, 0x01]), bytes([6]) + struct.pack("<I", 0xFFFFFFFF - 36))],
+                     [len(text[0].data)])
+    header = b"\x01\x04" + sz.streams_info([16], [ppmd], [[(len(text[0].data), sz.crc(text[0].data))]]) + \
+        b"\x05" + sz.files_info(text) + b"\x00"
+    save("limit-ppmd-model.7z", sz.container(bytes(16), header))
+    hostile_row("limit-ppmd-model.7z", "memoryLimit", 64, None, "PPMd model of 4 GiB")
     # Two 1 GiB LZMA2 segments of zeros with a 1 GiB dictionary, decoded in parallel under an
     # address space that holds neither window: the threads' failures must reach the reader.
     segment = zero_lzma2_segment(1024)
@@ -477,6 +632,9 @@ def main():
         shutil.rmtree(OUT)
     os.makedirs(OUT)
     good_7zz()
+    methods_and_filters()
+    self_extractors()
+    symlinks_7zz()
     good_crafted()
     hostile()
     hostile_memory()

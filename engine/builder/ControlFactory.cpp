@@ -6,6 +6,7 @@
 #include "controls/LabelUI.h"
 #include "controls/OptionUI.h"
 #include "controls/ProgressUI.h"
+#include "controls/ScrollBarUI.h"
 #include "controls/TabLayoutUI.h"
 #include "controls/TextUI.h"
 #include "controls/VerticalLayoutUI.h"
@@ -50,7 +51,7 @@ const BuiltIn kBuiltIns[] = {
     {L"CCheckBoxUI", make<CCheckBoxUI>},
     {L"CProgressUI", make<CProgressUI>},
     {L"CRichEditUI", nullptr},
-    {L"CScrollBarUI", nullptr},
+    {L"CScrollBarUI", make<CScrollBarUI>},
     {L"CSliderUI", nullptr},
     {L"CTextUI", make<CTextUI>},
     {L"CTreeNodeUI", nullptr},

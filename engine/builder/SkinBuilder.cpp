@@ -36,43 +36,145 @@ bool is_numeric_id(const wchar_t* skin)
 
 CSkinBuilder::CSkinBuilder() {}
 
+void CSkinBuilder::begin(CControlUI* parent)
+{
+    m_own_build = Build();
+    m_own_build.parent = parent;
+    m_build = &m_own_build;
+}
+
 CControlUI* CSkinBuilder::create(const wchar_t* skin, const wchar_t* type, IDialogBuilderCallback* callback,
                                  CPaintManagerUI* manager, CControlUI* parent)
 {
-    if (!skin) return nullptr;
-    if (is_numeric_id(skin))
-    {
-        if (!type) return nullptr;
-        HINSTANCE module = m_module ? m_module : GetModuleHandleW(nullptr);
-        HRSRC res = FindResourceW(module, skin, type);
-        HGLOBAL data = res ? LoadResource(module, res) : nullptr;
-        const void* bytes = data ? LockResource(data) : nullptr;
-        if (!bytes) return nullptr;
-        if (!m_document.load_from_memory(static_cast<const unsigned char*>(bytes), SizeofResource(module, res)))
-            return nullptr;
-        m_type = type;
-    }
-    else if (skin[0] != L'<')
-    {
-        const wchar_t* path = CResourceCatalog::instance().xml_path(skin);
-        if (!m_document.load_from_file(path ? path : skin)) return nullptr;
-    }
-    else if (!m_document.load(skin))
-        return nullptr;
-    return create(callback, manager, parent);
+    if (!m_including) begin(parent);
+    if (!load(skin, type)) return nullptr;
+    return build(callback, manager, parent);
 }
 
 CControlUI* CSkinBuilder::create(IDialogBuilderCallback* callback, CPaintManagerUI* manager, CControlUI* parent)
 {
+    if (!m_including) begin(parent);
+    return build(callback, manager, parent);
+}
+
+bool CSkinBuilder::load(const wchar_t* skin, const wchar_t* type)
+{
+    if (!skin) return false;
+    if (is_numeric_id(skin))
+    {
+        if (!type) return false;
+        m_source.format(L"#%u", static_cast<unsigned>(reinterpret_cast<uintptr_t>(skin)));
+    }
+    else if (skin[0] != L'<')
+    {
+        const wchar_t* path = CResourceCatalog::instance().xml_path(skin);
+        m_source = path ? path : skin;
+    }
+    if (m_including)
+    {
+        if (++m_build->include_loads > kMaxIncludeLoads)
+        {
+            CUIString message;
+            message.format(L"Includes load more than %d files", static_cast<int>(kMaxIncludeLoads));
+            return fail(message);
+        }
+        if (!m_source.is_empty() && m_including->source_in_chain(m_source))
+        {
+            CUIString chain = m_source;
+            for (const CSkinBuilder* b = m_including; b; b = b->m_including)
+                chain = (b->m_source.is_empty() ? CUIString(L"(markup)") : b->m_source) + L" > " + chain;
+            return fail(CUIString(L"Include cycle: ") + chain);
+        }
+    }
+    bool loaded;
+    if (is_numeric_id(skin))
+    {
+        HINSTANCE module = m_module ? m_module : GetModuleHandleW(nullptr);
+        HRSRC res = FindResourceW(module, skin, type);
+        HGLOBAL data = res ? LoadResource(module, res) : nullptr;
+        const void* bytes = data ? LockResource(data) : nullptr;
+        loaded = bytes &&
+                 m_document.load_from_memory(static_cast<const unsigned char*>(bytes), SizeofResource(module, res));
+        if (loaded) m_type = type;
+    }
+    else if (skin[0] != L'<')
+        loaded = m_document.load_from_file(m_source);
+    else
+        loaded = m_document.load(skin);
+    if (!loaded) return false;
+    if (m_including)
+    {
+        m_build->included_characters += m_document.length();
+        if (m_build->included_characters > static_cast<size_t>(kMaxIncludedCharacters))
+            return fail(L"Includes load more than 16 Mi characters");
+    }
+    return true;
+}
+
+// Names are compared as the resource source finds files: letter case and the kind of slash
+// do not matter.
+bool CSkinBuilder::source_in_chain(const CUIString& source) const
+{
+    auto same = [](const wchar_t* a, const wchar_t* b) {
+        for (;; ++a, ++b)
+        {
+            wchar_t x = fold_lower(*a == L'/' ? L'\\' : *a), y = fold_lower(*b == L'/' ? L'\\' : *b);
+            if (x != y) return false;
+            if (x == 0) return true;
+        }
+    };
+    for (const CSkinBuilder* b = this; b; b = b->m_including)
+        if (!b->m_source.is_empty() && same(b->m_source, source)) return true;
+    return false;
+}
+
+bool CSkinBuilder::fail(const CUIString& message)
+{
+    if (!m_build->failed)
+    {
+        m_build->failed = true;
+        m_build->error = message;
+    }
+    return false;
+}
+
+CControlUI* CSkinBuilder::build(IDialogBuilderCallback* callback, CPaintManagerUI* manager, CControlUI* parent)
+{
     m_callback = callback;
     CXmlNode root = m_document.root();
-    if (!root.is_valid()) return nullptr;
-    if (manager)
+    CControlUI* result = nullptr;
+    if (root.is_valid())
     {
-        register_resources(root, manager);
-        if (equals_no_case(root.name(), L"Window") && manager->get_window()) apply_window_attributes(root, manager);
+        if (manager)
+        {
+            register_resources(root, manager);
+            if (equals_no_case(root.name(), L"Window") && manager->get_window())
+                apply_window_attributes(root, manager);
+        }
+        result = build_level(root, parent, manager, m_base_depth + 1);
     }
-    return build_level(root, parent, manager);
+    return m_including ? result : finish(result);
+}
+
+CControlUI* CSkinBuilder::finish(CControlUI* result)
+{
+    Build& b = *m_build;
+    if (b.failed)
+    {
+        auto* container = b.parent ? static_cast<IContainerUI*>(b.parent->query_interface(L"IContainer")) : nullptr;
+        for (auto it = b.top_level.rbegin(); it != b.top_level.rend(); ++it)
+            if (container)
+                container->remove(*it);
+            else
+                delete *it;
+        b.top_level.clear();
+        return nullptr;
+    }
+    if (!b.parent)
+        for (CControlUI* c : b.top_level)
+            if (c != result) delete c;
+    b.top_level.clear();
+    return result;
 }
 
 void CSkinBuilder::register_resources(CXmlNode root, CPaintManagerUI* manager)
@@ -190,33 +292,59 @@ void CSkinBuilder::apply_window_attributes(CXmlNode root, CPaintManagerUI* m)
     }
 }
 
-CControlUI* CSkinBuilder::build_level(CXmlNode node, CControlUI* parent, CPaintManagerUI* manager)
+CControlUI* CSkinBuilder::build_include(const CXmlNode& node, CControlUI* parent, CPaintManagerUI* manager,
+                                        int depth)
+{
+    if (!node.has_attributes()) return nullptr;
+    long count = 1;
+    wchar_t source[500] = L"";
+    wchar_t buffer[32] = L"";
+    if (node.attribute_value(L"count", buffer, 32)) count = read_int(buffer);
+    if (!node.attribute_value(L"source", source, 500) || source[0] == L'\0' || count <= 0) return nullptr;
+    if (count > kMaxIncludeCount)
+    {
+        CUIString message;
+        message.format(L"Include count %ld of %s is above %d", count, source, static_cast<int>(kMaxIncludeCount));
+        fail(message);
+        return nullptr;
+    }
+    // An include nests one level deeper, so that chains of includes meet the depth limit too.
+    if (depth > CXmlDocument::kMaxDepth)
+    {
+        fail(L"Controls nested too deeply");
+        return nullptr;
+    }
+    CControlUI* result = nullptr;
+    for (long i = 0; i < count && !m_build->failed; ++i)
+    {
+        CSkinBuilder inner;
+        inner.set_resource_module(m_module);
+        inner.m_including = this;
+        inner.m_base_depth = depth;
+        inner.m_build = m_build;
+        CControlUI* built;
+        if (m_type)
+            built = inner.create(MAKEINTRESOURCEW(read_int(source)), m_type, m_callback, manager, parent);
+        else
+            built = inner.create(source, nullptr, m_callback, manager, parent);
+        if (!result) result = built;
+    }
+    return result;
+}
+
+// depth: the nesting level of the controls made here (a skin's top level is 1, plus the levels
+// of the includes that led to it).
+CControlUI* CSkinBuilder::build_level(const CXmlNode& node, CControlUI* parent, CPaintManagerUI* manager, int depth)
 {
     CControlUI* result = nullptr;
-    for (CXmlNode child = node.first_child(); child.is_valid(); child = child.next_sibling())
+    for (CXmlNode child = node.first_child(); child.is_valid() && !m_build->failed; child = child.next_sibling())
     {
         const wchar_t* element = child.name();
         if (is_resource_only(element)) continue;
         if (equals_no_case(element, L"Include"))
         {
-            if (!child.has_attributes()) continue;
-            int count = 1;
-            wchar_t source[500] = L"";
-            wchar_t buffer[32] = L"";
-            if (child.attribute_value(L"count", buffer, 32)) count = static_cast<int>(read_int(buffer));
-            if (!child.attribute_value(L"source", source, 500) || source[0] == L'\0') continue;
-            for (int i = 0; i < count; ++i)
-            {
-                CSkinBuilder inner;
-                inner.set_resource_module(m_module);
-                CControlUI* built;
-                if (m_type)
-                    built = inner.create(MAKEINTRESOURCEW(read_int(source)), m_type, m_callback,
-                                         manager, parent);
-                else
-                    built = inner.create(source, nullptr, m_callback, manager, parent);
-                if (!result) result = built;
-            }
+            CControlUI* built = build_include(child, parent, manager, depth);
+            if (!result) result = built;
             continue;
         }
 
@@ -225,8 +353,22 @@ CControlUI* CSkinBuilder::build_level(CXmlNode node, CControlUI* parent, CPaintM
         CControlUI* control = CControlFactory::instance().create_control(class_name);
         if (!control && m_callback) control = m_callback->create_control(element);
         if (!control) continue;
+        if (depth > CXmlDocument::kMaxDepth || ++m_build->controls > kMaxControls)
+        {
+            delete control;
+            CUIString message(L"Controls nested too deeply");
+            if (depth <= CXmlDocument::kMaxDepth)
+                message.format(L"Skin creates more than %d controls", static_cast<int>(kMaxControls));
+            fail(message);
+            break;
+        }
 
-        if (child.has_children()) build_level(child, control, manager);
+        if (child.has_children()) build_level(child, control, manager, depth + 1);
+        if (m_build->failed)
+        {
+            delete control;
+            break;
+        }
 
         if (parent)
         {
@@ -242,6 +384,7 @@ CControlUI* CSkinBuilder::build_level(CXmlNode node, CControlUI* parent, CPaintM
                 continue;
             }
         }
+        if (parent == m_build->parent) m_build->top_level.push_back(control);
         if (manager)
         {
             control->set_manager(manager, nullptr, false);

@@ -1,7 +1,9 @@
 #include "controls/ContainerUI.h"
 
 #include <cwchar>
+#include <initializer_list>
 
+#include "controls/ScrollBarUI.h"
 #include "core/AttributeValues.h"
 #include "core/UIText.h"
 #include "render/SkinRenderer.h"
@@ -15,6 +17,8 @@ CContainerUI::~CContainerUI()
 {
     m_delayed_destroy = false;   // the children go with the container, at once
     remove_all();
+    delete m_vertical_scroll_bar;
+    delete m_horizontal_scroll_bar;
 }
 
 const wchar_t* CContainerUI::get_type_name() const { return L"ContainerUI"; }
@@ -96,17 +100,32 @@ void CContainerUI::remove_all()
 void CContainerUI::set_manager(CPaintManagerUI* manager, CControlUI* parent, bool init_now)
 {
     for (int i = 0; i < m_items.size(); ++i) get_item_at(i)->set_manager(manager, this, init_now);
+    if (m_vertical_scroll_bar) m_vertical_scroll_bar->set_manager(manager, this, init_now);
+    if (m_horizontal_scroll_bar) m_horizontal_scroll_bar->set_manager(manager, this, init_now);
     CControlUI::set_manager(manager, parent, init_now);
 }
 
 CUIRect CContainerUI::content_rect() const
 {
     CUIRect inset = get_inset();
-    return CUIRect(m_item.left + inset.left, m_item.top + inset.top, m_item.right - inset.right,
-                   m_item.bottom - inset.bottom);
+    CUIRect rc(m_item.left + inset.left, m_item.top + inset.top, m_item.right - inset.right,
+               m_item.bottom - inset.bottom);
+    if (is_bar_shown(m_vertical_scroll_bar)) rc.right -= m_vertical_scroll_bar->get_fixed_width();
+    if (is_bar_shown(m_horizontal_scroll_bar)) rc.bottom -= m_horizontal_scroll_bar->get_fixed_height();
+    return rc;
 }
 
-CUIRect CContainerUI::get_client_pos() const { return content_rect(); }
+// The whole scrollable content in window coordinates: the part in view and what the bars
+// scroll to.
+CUIRect CContainerUI::get_client_pos() const
+{
+    CUIRect rc = content_rect();
+    const CUISize pos = get_scroll_pos(), range = get_scroll_range();
+    rc.offset(-pos.cx, -pos.cy);
+    rc.right += range.cx;
+    rc.bottom += range.cy;
+    return rc;
+}
 
 void CContainerUI::set_pos(CUIRect rect, bool invalidate_now)
 {
@@ -118,6 +137,7 @@ void CContainerUI::set_pos(CUIRect rect, bool invalidate_now)
         const int h = clamp_to(rc.height(), child->get_min_height(), child->get_max_height());
         child->set_pos(CUIRect(rc.left, rc.top, rc.left + w, rc.top + h), false);
     });
+    process_scroll_bar(rc, rc.width(), rc.height());
 }
 
 void CContainerUI::move(int dx, int dy, bool invalidate_now)
@@ -132,12 +152,16 @@ void CContainerUI::set_visible(bool b)
     if (m_visible == b) return;
     CControlUI::set_visible(b);
     for (int i = 0; i < m_items.size(); ++i) get_item_at(i)->set_inherited_visible(is_visible());
+    if (m_vertical_scroll_bar) m_vertical_scroll_bar->set_inherited_visible(is_visible());
+    if (m_horizontal_scroll_bar) m_horizontal_scroll_bar->set_inherited_visible(is_visible());
 }
 
 void CContainerUI::set_inherited_visible(bool b)
 {
     CControlUI::set_inherited_visible(b);
     for (int i = 0; i < m_items.size(); ++i) get_item_at(i)->set_inherited_visible(is_visible());
+    if (m_vertical_scroll_bar) m_vertical_scroll_bar->set_inherited_visible(is_visible());
+    if (m_horizontal_scroll_bar) m_horizontal_scroll_bar->set_inherited_visible(is_visible());
 }
 
 void CContainerUI::set_enabled(bool b)
@@ -148,7 +172,12 @@ void CContainerUI::set_enabled(bool b)
     invalidate();
 }
 
-void CContainerUI::set_mouse_enabled(bool b) { m_mouse_enabled = b; }
+void CContainerUI::set_mouse_enabled(bool b)
+{
+    if (m_vertical_scroll_bar) m_vertical_scroll_bar->set_mouse_enabled(b);
+    if (m_horizontal_scroll_bar) m_horizontal_scroll_bar->set_mouse_enabled(b);
+    m_mouse_enabled = b;
+}
 
 CControlUI* CContainerUI::find_control(FindControlProc proc, void* data, uint32_t flags)
 {
@@ -160,6 +189,10 @@ CControlUI* CContainerUI::find_control(FindControlProc proc, void* data, uint32_
 
     if ((flags & UIFIND_ME_FIRST) && (!hit_test || m_mouse_enabled))
         if (CControlUI* c = proc(this, data)) return c;
+
+    for (CScrollBarUI* bar : {m_vertical_scroll_bar, m_horizontal_scroll_bar})
+        if (bar && (!hit_test || m_mouse_enabled))
+            if (CControlUI* c = bar->find_control(proc, data, flags)) return c;
 
     if (!hit_test || m_mouse_child)
     {
@@ -201,6 +234,33 @@ void CContainerUI::handle_event(UIEvent& event)
         m_focused = false;
         return;
     }
+    // Keys and the wheel scroll the vertical bar when it shows, else the horizontal one.
+    const bool key = event.type == UIEVENT_KEYDOWN, wheel = event.type == UIEVENT_SCROLLWHEEL;
+    const bool wheel_down = LOWORD(event.wparam) == 1;
+    if ((key || wheel) && is_bar_shown(m_vertical_scroll_bar) && m_vertical_scroll_bar->is_enabled())
+    {
+        if (wheel) wheel_down ? line_down() : line_up();
+        else if (event.key == VK_PRIOR) page_up();
+        else if (event.key == VK_NEXT) page_down();
+        else if (event.key == VK_END) end_down();
+        else if (event.key == VK_HOME) home_up();
+        else if (event.key == VK_UP) line_up();
+        else if (event.key == VK_DOWN) line_down();
+        else CControlUI::handle_event(event);
+        return;
+    }
+    if ((key || wheel) && is_bar_shown(m_horizontal_scroll_bar) && m_horizontal_scroll_bar->is_enabled())
+    {
+        if (wheel) wheel_down ? line_right() : line_left();
+        else if (event.key == VK_PRIOR) page_left();
+        else if (event.key == VK_NEXT) page_right();
+        else if (event.key == VK_END) end_right();
+        else if (event.key == VK_HOME) home_left();
+        else if (event.key == VK_UP) line_left();
+        else if (event.key == VK_DOWN) line_right();
+        else CControlUI::handle_event(event);
+        return;
+    }
     CControlUI::handle_event(event);
 }
 
@@ -228,6 +288,22 @@ void CContainerUI::apply_attribute(const wchar_t* name, const wchar_t* value)
     }
     else if (equals_no_case(name, L"scrollstepsize"))
         set_scroll_step_size(static_cast<int>(read_int(value)));
+    else if (equals_no_case(name, L"vscrollbar"))
+        enable_scroll_bar(read_bool(value), m_horizontal_scroll_bar != nullptr);
+    else if (equals_no_case(name, L"hscrollbar"))
+        enable_scroll_bar(m_vertical_scroll_bar != nullptr, read_bool(value));
+    else if (equals_no_case(name, L"vscrollbarstyle"))
+    {
+        m_vertical_scroll_bar_style = value;
+        enable_scroll_bar(true, m_horizontal_scroll_bar != nullptr);
+        m_vertical_scroll_bar->apply_attribute_list(value);
+    }
+    else if (equals_no_case(name, L"hscrollbarstyle"))
+    {
+        m_horizontal_scroll_bar_style = value;
+        enable_scroll_bar(m_vertical_scroll_bar != nullptr, true);
+        m_horizontal_scroll_bar->apply_attribute_list(value);
+    }
     else
         CControlUI::apply_attribute(name, value);
 }
@@ -292,6 +368,18 @@ bool CContainerUI::paint_layers(HDC dc, const CUIRect& paint_rect, CControlUI* s
             CSkinRenderer::restore_clip(dc, inner);
         }
     }
+    for (CScrollBarUI* bar : {m_vertical_scroll_bar, m_horizontal_scroll_bar})
+    {
+        if (!result || !bar || !bar->is_visible()) continue;
+        if (bar == stop_control)
+        {
+            result = false;
+            break;
+        }
+        CUIRect scratch;
+        if (intersect_rect(scratch, paint_rect, bar->get_pos()) && !bar->paint(dc, paint_rect, stop_control))
+            result = false;
+    }
     CSkinRenderer::restore_clip(dc, outer);
     return result;
 }
@@ -338,16 +426,6 @@ int CContainerUI::find_selectable(int index, bool forward) const
     return -1;
 }
 
-// No skin of this system enables scroll bars; without them the scroll position stays 0.
-CUISize CContainerUI::get_scroll_pos() const { return CUISize(); }
-CUISize CContainerUI::get_scroll_range() const { return CUISize(); }
-void CContainerUI::set_scroll_pos(CUISize, bool) {}
-void CContainerUI::set_scroll_step_size(int size)
-{
-    if (size > 0) m_scroll_step = size;
-}
-int CContainerUI::get_scroll_step_size() const { return scale(m_scroll_step); }
-void CContainerUI::process_scroll_bar(CUIRect, int, int) {}
 
 void CContainerUI::set_float_pos(int index)
 {

@@ -6,6 +6,8 @@
 
 namespace Lomar {
 
+class CScrollBarUI;
+
 class IContainerUI
 {
 public:
@@ -67,17 +69,47 @@ public:
     virtual bool is_mouse_child_enabled() const;
     virtual void set_mouse_child_enabled(bool b = true);
     virtual int find_selectable(int index, bool forward = true) const;
+    // Scrolling (engine/controls/ContainerScroll.cpp). Positions and ranges are (horizontal,
+    // vertical) in pixels; an axis without a visible scroll bar stays at 0. Moving the position
+    // moves the children, repaints and, with notify, sends "scroll" (wparam the vertical,
+    // lparam the horizontal position).
     virtual CUISize get_scroll_pos() const;
     virtual CUISize get_scroll_range() const;
     virtual void set_scroll_pos(CUISize pos, bool notify = true);
     virtual void set_scroll_step_size(int size);
     virtual int get_scroll_step_size() const;
+    virtual void line_up();
+    virtual void line_down();
+    virtual void page_up();
+    virtual void page_down();
+    virtual void home_up();
+    virtual void end_down();
+    virtual void line_left();
+    virtual void line_right();
+    virtual void page_left();
+    virtual void page_right();
+    virtual void home_left();
+    virtual void end_right();
+    virtual void enable_scroll_bar(bool vertical = true, bool horizontal = false);
+    virtual CScrollBarUI* get_vertical_scroll_bar() const;
+    virtual CScrollBarUI* get_horizontal_scroll_bar() const;
     virtual void set_float_pos(int index);
+    // Called at the end of every layout with the content rectangle (the bars' room already
+    // taken off) and the size the children need: shows a bar where they do not fit, hides it
+    // where they do, sets ranges and places the bars. When that changes the room left for the
+    // children, or moves a position, the container is laid out once more.
     virtual void process_scroll_bar(CUIRect rect, int cx_needed, int cy_needed);
 
 protected:
-    // The content rectangle: item deflated by the inset.
+    // The content rectangle: item deflated by the inset, less the room of the visible bars.
     CUIRect content_rect() const;
+    // The line step of an axis: "scrollstepsize", else 8 pixels (plus the default font's
+    // height vertically).
+    int line_step(bool vertical) const;
+    int page_step(bool vertical) const;
+    void scroll_by(int dx, int dy);
+    void scroll_by_step(int dx, int dy);
+    bool is_bar_shown(const CScrollBarUI* bar) const;
     // What adding a child does before it is listed: attach its subtree to the manager, then
     // ask for a layout (or hide the child under a hidden container). False for a null child.
     bool adopt(CControlUI* control);
@@ -106,6 +138,11 @@ protected:
     bool m_delayed_destroy = true;
     bool m_mouse_child = true;
     int m_scroll_step = 0;
+    CScrollBarUI* m_vertical_scroll_bar = nullptr;     // owned
+    CScrollBarUI* m_horizontal_scroll_bar = nullptr;   // owned
+    CUIString m_vertical_scroll_bar_style;             // attribute list or style name
+    CUIString m_horizontal_scroll_bar_style;
+    int m_scroll_relayouts = 0;                        // nested layouts asked for by the bars
 };
 
 // Alignment values of child_align / child_valign.

@@ -411,8 +411,9 @@ void CControlUI::apply_attribute(const wchar_t* name, const wchar_t* value)
         while (*p)
         {
             while (*p && is_word_separator(*p)) ++p;
-            CUIString word;
-            while (*p && !is_word_separator(*p)) word += *p++;
+            const wchar_t* start = p;
+            while (*p && !is_word_separator(*p)) ++p;
+            const CUIString word(start, static_cast<int>(p - start));
             if (word == L"null") bits = 0;
             else if (word == L"left") bits &= ~uint32_t(FLOATALIGN_CENTER | FLOATALIGN_RIGHT);
             else if (word == L"center") bits = (bits | FLOATALIGN_CENTER) & ~uint32_t(FLOATALIGN_RIGHT);
@@ -550,18 +551,21 @@ void CControlUI::apply_attribute_list(const wchar_t* list)
         }
     CUIString text(list);
     text.replace(L"&quot;", L"\"");
+    // Names and values are read as ranges and copied once: linear however long they are.
     const wchar_t* p = text;
     while (*p)
     {
-        CUIString name;
-        while (*p && *p != L'=') name += *p++;
+        const wchar_t* name = p;
+        while (*p && *p != L'=') ++p;
+        const int name_length = static_cast<int>(p - name);
         if (p[0] != L'=' || p[1] != L'"') return;
         p += 2;
-        CUIString value;
-        while (*p && *p != L'"') value += *p++;
+        const wchar_t* value = p;
+        while (*p && *p != L'"') ++p;
         if (*p != L'"') return;
+        const int value_length = static_cast<int>(p - value);
         ++p;
-        apply_attribute(name, value);
+        apply_attribute(CUIString(name, name_length), CUIString(value, value_length));
         if (*p != L' ' && *p != L',') return;
         ++p;
     }

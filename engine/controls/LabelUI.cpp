@@ -126,7 +126,9 @@ CUISize CLabelUI::measure(CUISize available)
         }
         else if (h == 0 && m_auto_calc_height && dc)
         {
-            CUIRect r(tp.left, 0, w - tp.right, 9999);
+            // Without a fixed width the text wraps at the width the layout offers (a long
+            // text in a scrolling list is as high as its lines, and no higher).
+            CUIRect r(tp.left, 0, (w > 0 ? w : available.cx) - tp.right, 9999);
             CSkinRenderer::draw_text(dc, m_manager, r, get_text(), 0, m_font, DT_CALCRECT | m_text_style);
             h = r.height() + tp.top + tp.bottom;
         }

@@ -150,6 +150,13 @@ inline int clamp_to(int v, int lo, int hi)
     return v;
 }
 
+// a + b held to [lo, hi], computed wide so that no sum of skin lengths overflows on the way.
+inline int add_clamped(int a, long long b, int lo, int hi)
+{
+    const long long sum = a + b;
+    return sum > hi ? hi : sum < lo ? lo : static_cast<int>(sum);
+}
+
 #ifdef _WIN32
 static_assert(sizeof(CUIRect) == sizeof(RECT), "CUIRect must match RECT");
 static_assert(sizeof(CUISize) == sizeof(SIZE), "CUISize must match SIZE");

@@ -286,24 +286,29 @@ int CUIString::reverse_find(wchar_t ch) const
     return -1;
 }
 
+// One pass that copies the text once: the replaced text is not searched again, so each
+// match is found in the original after the previous one.
 int CUIString::replace(const wchar_t* from, const wchar_t* to)
 {
     from = or_empty(from);
     to = or_empty(to);
-    int from_length = text_length(from);
+    const int from_length = text_length(from);
     if (from_length == 0) return 0; // an empty pattern would match forever
-    int to_length = text_length(to);
+    const int to_length = text_length(to);
+    std::vector<wchar_t> out;
     int count = 0;
-    int position = find(from, 0);
-    while (position >= 0)
+    const wchar_t* rest = m_text;
+    for (const wchar_t* hit = std::wcsstr(rest, from); hit != nullptr; hit = std::wcsstr(rest, from))
     {
-        CUIString rebuilt = left(position);
-        rebuilt.append(to);
-        rebuilt.append(m_text + position + from_length);
-        assign(rebuilt.m_text);
-        position = find(from, position + to_length);
+        out.insert(out.end(), rest, hit);
+        out.insert(out.end(), to, to + to_length);
+        rest = hit + from_length;
         ++count;
     }
+    if (count == 0) return 0;
+    out.insert(out.end(), rest, rest + text_length(rest));
+    out.push_back(L'\0');
+    assign(out.data(), static_cast<int>(out.size()) - 1);
     return count;
 }
 

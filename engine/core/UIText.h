@@ -8,6 +8,16 @@ namespace Lomar {
 // Any code unit from 1 to 32 (space, tab, line breaks and the other control characters).
 inline bool is_space(wchar_t c) { return c != 0 && static_cast<unsigned>(c) <= 32; }
 
+// The white space of Unicode beyond ASCII: next line, no-break space, ogham space, the spaces
+// U+2000 to U+200A, line and paragraph separators, narrow no-break, medium mathematical and
+// ideographic (full-width) space.
+inline bool is_unicode_space(wchar_t c)
+{
+    const unsigned u = static_cast<unsigned>(c);
+    return u == 0x85 || u == 0xA0 || u == 0x1680 || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 ||
+           u == 0x202F || u == 0x205F || u == 0x3000;
+}
+
 // 'A'..'Z' to 'a'..'z'; every other code unit unchanged.
 inline wchar_t fold_lower(wchar_t c)
 {

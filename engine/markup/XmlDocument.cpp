@@ -15,18 +15,19 @@ namespace Lomar {
 
 namespace {
 
-// Letters and digits, '_' and ':'. Every non-ASCII unit counts as a letter: the same on every
-// host, whatever its C library's locale tables say.
+// Letters and digits, '_' and ':'. Every non-ASCII unit but the Unicode spaces counts as a
+// letter: the same on every host, whatever its C library's locale tables say. A name written
+// with a full-width or no-break space after it therefore ends there, as after a plain space.
 bool is_name_char(wchar_t c)
 {
     unsigned u = static_cast<unsigned>(c);
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
-           u == ':' || u >= 0x80;
+           u == ':' || (u >= 0x80 && !is_unicode_space(c));
 }
 
 wchar_t* skip_space(wchar_t* p)
 {
-    while (is_space(*p))
+    while (is_markup_space(*p))
         ++p;
     return p;
 }
@@ -136,6 +137,7 @@ bool CXmlDocument::take_text(wchar_t* text, size_t length)
         return false;
     }
     m_text = text;
+    m_length = length;
     if (!parse())
     {
         release();
@@ -175,7 +177,7 @@ bool CXmlDocument::parse()
     if (add_element() != 0)   // placeholder record 0
         return false;
     wchar_t* p = m_text;
-    return parse_elements(p, 0, 0);
+    return parse_elements(p, 0, 1);
 }
 
 // Copies text up to `terminator` (or the end) in place, translating the five named entities.
@@ -249,10 +251,9 @@ bool CXmlDocument::parse_attributes(wchar_t*& p)
     return true;
 }
 
+// depth: the nesting level of the elements read here, 1 for the top level.
 bool CXmlDocument::parse_elements(wchar_t*& p, int parent, int depth)
 {
-    if (depth > kMaxDepth)
-        return fail(L"Expected start tag", p);   // nesting this deep is no skin
     p = skip_space(p);
     int previous = 0;
     for (;;)
@@ -279,6 +280,8 @@ bool CXmlDocument::parse_elements(wchar_t*& p, int parent, int depth)
             continue;
         }
 
+        if (depth > kMaxDepth)
+            return fail(L"Elements nested too deeply", p);
         int index = add_element();
         if (index < 0)
             return fail(L"Expected start tag", p);

@@ -7,9 +7,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/UIText.h"
+
 namespace Lomar {
 
 class CXmlDocument;
+
+// White space between the parts of a tag: ASCII blanks and control characters, and the Unicode
+// spaces (a full-width space typed by an input method is as good as a plain one).
+inline bool is_markup_space(wchar_t c)
+{
+    return c != 0 && (static_cast<unsigned>(c) <= 32 || is_unicode_space(c));
+}
 
 enum XmlEncoding
 {
@@ -62,7 +71,10 @@ class CXmlDocument
 {
 public:
     enum { kMaxFileSize = 4194304 };   // skin files above 4 MiB are refused
-    enum { kMaxDepth = 1000 };         // deeper nesting fails instead of exhausting the stack
+    // Elements nest at most this deep (the top level is 1). Every pass over a control tree
+    // (building, attaching, layout, paint, input, destruction) recurses once per level, and
+    // the whole round must fit a thread's stack with room to spare in both builds.
+    enum { kMaxDepth = 256 };
 
     explicit CXmlDocument(const wchar_t* text = nullptr);
     ~CXmlDocument();
@@ -76,6 +88,8 @@ public:
     void release();
 
     CXmlNode root();
+    // Characters of the loaded document; 0 when empty.
+    size_t length() const { return m_text ? m_length : 0; }
 
     const wchar_t* error_message() const { return m_error; }
     const wchar_t* error_location() const { return m_error_location; }
@@ -106,6 +120,7 @@ private:
     void clear_error();
 
     wchar_t* m_text = nullptr;           // the document, NUL-terminated
+    size_t m_length = 0;                 // characters of m_text before its terminator
     Element* m_elements = nullptr;       // record 0 is a placeholder
     int m_count = 0;
     int m_capacity = 0;

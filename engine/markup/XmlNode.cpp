@@ -49,7 +49,7 @@ void CXmlNode::map_attributes() const
     ++p;
     while (p < limit)
     {
-        while (p < limit && is_space(*p))
+        while (p < limit && is_markup_space(*p))
             ++p;
         if (p >= limit || !*p)
             break;
@@ -57,7 +57,7 @@ void CXmlNode::map_attributes() const
         while (p < limit && *p)
             ++p;
         ++p;
-        while (p < limit && is_space(*p))
+        while (p < limit && is_markup_space(*p))
             ++p;
         if (p >= limit || *p != L'"')
             break;

@@ -3,6 +3,8 @@
 #include "core/AttributeValues.h"
 #include "core/UIText.h"
 
+#include <cwchar>
+
 namespace Lomar {
 
 namespace {
@@ -35,52 +37,59 @@ void ImageDrawSpec::parse(const wchar_t* draw, const wchar_t* modify, int scale_
 void ImageDrawSpec::apply_string(const wchar_t* text, int scale_percent)
 {
     using namespace attr;
+    // Keys and values are read as ranges of the text and copied once, so a string is parsed
+    // in time linear in its length, however long its values are.
     const wchar_t* p = text;
     while (*p != L'\0')
     {
         while (is_space(*p)) ++p;
-        CUIString key;
-        while (*p != L'\0' && *p != L'=' && !is_space(*p)) key += *p++;
+        const wchar_t* key = p;
+        while (*p != L'\0' && *p != L'=' && !is_space(*p)) ++p;
+        const size_t key_length = static_cast<size_t>(p - key);
         while (is_space(*p)) ++p;
         if (*p != L'=') return;
         ++p;
         while (is_space(*p)) ++p;
         if (*p != L'\'') return;
-        ++p;
-        CUIString value;
-        while (*p != L'\0' && *p != L'\'') value += *p++;
+        const wchar_t* value_start = ++p;
+        while (*p != L'\0' && *p != L'\'') ++p;
         if (*p != L'\'') return;
+        const int value_length = static_cast<int>(p - value_start);
         ++p;
 
-        if (!value.is_empty())
+        if (value_length > 0)
         {
-            if (key == L"file" || key == L"res")
+            auto is = [key, key_length](const wchar_t* name) {
+                return std::wcslen(name) == key_length && std::wcsncmp(key, name, key_length) == 0;
+            };
+            const CUIString value(value_start, value_length);
+            if (is(L"file") || is(L"res"))
                 image_name = value;
-            else if (key == L"restype")
+            else if (is(L"restype"))
                 resource_type = value;
-            else if (key == L"dest")
+            else if (is(L"dest"))
                 dest = scaled_rect(read_rect(value), scale_percent);
-            else if (key == L"source")
+            else if (is(L"source"))
                 source = scaled_rect(read_rect(value), scale_percent);
-            else if (key == L"corner")
+            else if (is(L"corner"))
                 corner = scaled_rect(read_rect(value), scale_percent);
-            else if (key == L"mask")
+            else if (is(L"mask"))
                 mask = read_color(value);
-            else if (key == L"fade")
+            else if (is(L"fade"))
                 fade = static_cast<uint8_t>(read_int(value));
-            else if (key == L"hole")
+            else if (is(L"hole"))
                 hole = read_bool(value);
-            else if (key == L"xtiled")
+            else if (is(L"xtiled"))
                 x_tiled = read_bool(value);
-            else if (key == L"ytiled")
+            else if (is(L"ytiled"))
                 y_tiled = read_bool(value);
-            else if (key == L"hsl")
+            else if (is(L"hsl"))
                 hsl = read_bool(value);
-            else if (key == L"size")
+            else if (is(L"size"))
                 size = read_size(value);
-            else if (key == L"align")
+            else if (is(L"align"))
                 align = value;
-            else if (key == L"padding")
+            else if (is(L"padding"))
                 padding = scaled_rect(read_rect(value), scale_percent);
         }
         if (*p != L' ') return;

@@ -176,9 +176,11 @@ bool CPaintManagerUI::message_handler(UINT message, WPARAM wparam, LPARAM lparam
         return result != 0;
     case WM_KEYDOWN:
         if (!m_root || !m_focus) return false;
+        // Noted before delivery: the handler may move the focus, and the key-up belongs to
+        // the control that got the key-down (forget_control clears it if that one dies).
+        m_key_pressed = m_focus;
         deliver(m_focus, UIEVENT_KEYDOWN, wparam, lparam, m_last_mouse, get_key_state(), nullptr,
                 static_cast<wchar_t>(wparam));
-        m_key_pressed = m_focus;
         return false;
     case WM_KEYUP:
         if (!m_root || !m_key_pressed) return false;

@@ -15,13 +15,28 @@ bool CPaintManagerUI::set_timer(CControlUI* control, UINT_PTR id, UINT elapse_ms
         t->killed = false;
         return true;
     }
-    m_timer_counter = (m_timer_counter + 1) % 240;
-    if (!m_window || !SetTimer(m_window, m_timer_counter, elapse_ms, nullptr)) return false;
+    if (!m_window) return false;
+    // Ids run from 0 to 239 and wrap; an id that a record of this window holds (running, or
+    // killed and kept for a restart) is passed over, since SetTimer would silently replace it.
+    UINT_PTR win32_id = 0;
+    bool found = false;
+    for (int tries = 0; tries < kTimerIds && !found; ++tries)
+    {
+        m_timer_counter = (m_timer_counter + 1) % kTimerIds;
+        found = true;
+        for (int i = 0; i < m_timers.size() && found; ++i)
+        {
+            auto* t = static_cast<TimerRecord*>(m_timers[i]);
+            found = t->window != m_window || t->win32_id != m_timer_counter;
+        }
+        win32_id = m_timer_counter;
+    }
+    if (!found || !SetTimer(m_window, win32_id, elapse_ms, nullptr)) return false;
     auto* t = new TimerRecord;
     t->control = control;
     t->id = id;
     t->window = m_window;
-    t->win32_id = m_timer_counter;
+    t->win32_id = win32_id;
     t->killed = false;
     m_timers.add(t);
     return true;

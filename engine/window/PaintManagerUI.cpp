@@ -76,7 +76,28 @@ CControlUI* collect_by_class(CControlUI* control, void* data)
     return nullptr;
 }
 
+thread_local int t_dispatch_depth = 0;
+
 } // namespace
+
+CDispatchScope::CDispatchScope() { ++t_dispatch_depth; }
+
+CDispatchScope::~CDispatchScope()
+{
+    if (--t_dispatch_depth == 0) CPaintManagerUI::resume_delayed_cleanup();
+}
+
+int CDispatchScope::depth() { return t_dispatch_depth; }
+
+void CPaintManagerUI::resume_delayed_cleanup()
+{
+    for (CPaintManagerUI* m : all_managers())
+        if (m->m_cleanup_put_off)
+        {
+            m->m_cleanup_put_off = false;
+            m->post_async();
+        }
+}
 
 CPaintManagerUI::CPaintManagerUI()
 {
@@ -165,6 +186,8 @@ bool CPaintManagerUI::attach_root(CControlUI* root)
         m_post_paint_controls.empty();
         add_delayed_cleanup(m_root);
     }
+    // The names are the new tree's; the old one is only waiting to be deleted.
+    m_names.remove_all();
     m_root = root;
     m_first_layout = true;
     m_update_needed = true;
@@ -195,6 +218,8 @@ void CPaintManagerUI::forget_control(CControlUI* control)
         auto* msg = static_cast<UINotify*>(m_async_notifications[i]);
         if (msg->sender == control) msg->sender = nullptr;
     }
+    for (UINotify* msg : m_delivering)
+        if (msg->sender == control) msg->sender = nullptr;
     // A control that dies before its delayed deletion must not be deleted twice.
     int at = m_delayed_cleanup.find(control);
     if (at >= 0 && !m_in_cleanup) m_delayed_cleanup.remove(at);
@@ -352,27 +377,40 @@ void CPaintManagerUI::send_notify(UINotify& msg, bool async)
     if (m_virtual_wnd_used && msg.sender) msg.virtual_wnd = msg.sender->get_virtual_wnd();
     if (!async)
     {
-        if (msg.sender && !msg.sender->notify_hooks.is_empty()) msg.sender->notify_hooks.fire(msg);
-        for (int i = 0; i < m_notifiers.size(); ++i) static_cast<INotifyUI*>(m_notifiers[i])->notify(msg);
+        deliver_notify(msg);
         return;
     }
     m_async_notifications.add(new UINotify(msg));
     post_async();
 }
 
+void CPaintManagerUI::deliver_notify(UINotify& msg)
+{
+    m_delivering.push_back(&msg);
+    if (msg.sender && !msg.sender->notify_hooks.is_empty()) msg.sender->notify_hooks.fire(msg);
+    for (int i = 0; i < m_notifiers.size(); ++i) static_cast<INotifyUI*>(m_notifiers[i])->notify(msg);
+    m_delivering.pop_back();
+}
+
 void CPaintManagerUI::handle_async()
 {
-    m_in_cleanup = true;
-    for (int i = 0; i < m_delayed_cleanup.size(); ++i) delete static_cast<CControlUI*>(m_delayed_cleanup[i]);
-    m_in_cleanup = false;
-    m_delayed_cleanup.empty();
     m_async_posted = false;
+    // Inside a modal loop that a handler started, that handler (and the control it runs for)
+    // is still on the stack: the deletions wait until the outermost message has returned.
+    if (CDispatchScope::depth() > 1)
+        m_cleanup_put_off = !m_delayed_cleanup.is_empty();
+    else
+    {
+        m_in_cleanup = true;
+        for (int i = 0; i < m_delayed_cleanup.size(); ++i) delete static_cast<CControlUI*>(m_delayed_cleanup[i]);
+        m_in_cleanup = false;
+        m_delayed_cleanup.empty();
+    }
     while (!m_async_notifications.is_empty())
     {
         auto* msg = static_cast<UINotify*>(m_async_notifications[0]);
         m_async_notifications.remove(0);
-        if (msg->sender && !msg->sender->notify_hooks.is_empty()) msg->sender->notify_hooks.fire(*msg);
-        for (int i = 0; i < m_notifiers.size(); ++i) static_cast<INotifyUI*>(m_notifiers[i])->notify(*msg);
+        deliver_notify(*msg);
         delete msg;
     }
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "controls/HookList.h"
 #include "controls/UIEvent.h"
@@ -38,6 +39,21 @@ struct TimerRecord
 
 enum { WM_UI_ASYNC = WM_APP + 1 };   // delayed cleanup and queued notifications
 
+// Marks one window message being handled on this thread; window procedures hold one while
+// they run. Messages dispatched by a modal loop that a handler started nest inside it. Removed
+// controls are deleted only by a message handled at the outermost level, so no handler still
+// on the stack can return into a freed control.
+class CDispatchScope
+{
+public:
+    CDispatchScope();
+    ~CDispatchScope();
+    CDispatchScope(const CDispatchScope&) = delete;
+    CDispatchScope& operator=(const CDispatchScope&) = delete;
+    // How many messages are being handled on this thread, the calling one included.
+    static int depth();
+};
+
 // The manager is the render host of its window: the renderer asks it for images, fonts and texts.
 class CPaintManagerUI : public IRenderHost
 {
@@ -65,6 +81,8 @@ public:
     void release_mouse();
     void add_delayed_cleanup(CControlUI* control);
     int delayed_cleanup_count() const { return m_delayed_cleanup.size(); }
+    // The outermost message handling of this thread ended: deletions that were put off go now.
+    static void resume_delayed_cleanup();
 
     // Lookups.
     CControlUI* find_control_by_name(const wchar_t* name) const;
@@ -110,7 +128,8 @@ public:
     const uint32_t* get_frame_bits() const { return m_offscreen_bits; }
     CUISize get_frame_size() const;
 
-    // Timers.
+    // Timers. A window has at most kTimerIds of them (running or killed); false beyond.
+    enum { kTimerIds = 240 };
     bool set_timer(CControlUI* control, UINT_PTR id, UINT elapse_ms);
     bool kill_timer(CControlUI* control, UINT_PTR id);
     void kill_timers_of(CControlUI* control);
@@ -225,6 +244,8 @@ public:
 private:
     bool handle_paint();
     void handle_async();
+    // Calls the sender's hooks and every listener; later ones see a null sender once it dies.
+    void deliver_notify(UINotify& msg);
     void handle_timer(WPARAM wparam, LPARAM lparam);
     void handle_mouse_move(WPARAM wparam, LPARAM lparam);
     void deliver(CControlUI* control, int type, WPARAM wparam, LPARAM lparam, CUIPoint mouse,
@@ -279,6 +300,8 @@ private:
     bool m_virtual_wnd_used = false;
     bool m_async_posted = false;
     bool m_in_cleanup = false;         // deleting the delayed-cleanup list
+    bool m_cleanup_put_off = false;    // the list waits for the outermost message to end
+    std::vector<UINotify*> m_delivering;   // notifications being handed to the listeners now
     CUIPtrArray m_notifiers;
     CUIPtrArray m_timers;
     CUIPtrArray m_translate_accelerators;

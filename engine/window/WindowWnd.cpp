@@ -126,6 +126,28 @@ bool CWindowWnd::register_superclass()
     return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
+LRESULT CWindowWnd::dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    CDispatchScope scope;
+    ++m_dispatching;
+    const LRESULT r = handle_message(message, wparam, lparam);
+    if (--m_dispatching == 0 && m_final_pending)
+    {
+        m_final_pending = false;
+        on_final_message(window);   // may delete this
+    }
+    return r;
+}
+
+void CWindowWnd::final_message(HWND window)
+{
+    m_hwnd = nullptr;
+    if (m_dispatching > 0)
+        m_final_pending = true;
+    else
+        on_final_message(window);   // may delete this
+}
+
 LRESULT CALLBACK CWindowWnd::window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     CWindowWnd* self = nullptr;
@@ -143,12 +165,11 @@ LRESULT CALLBACK CWindowWnd::window_proc(HWND window, UINT message, WPARAM wpara
         {
             LRESULT r = CallWindowProcW(self->m_old_wnd_proc, window, message, wparam, lparam);
             SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-            self->m_hwnd = nullptr;
-            self->on_final_message(window);
+            self->final_message(window);
             return r;
         }
     }
-    if (self) return self->handle_message(message, wparam, lparam);
+    if (self) return self->dispatch(window, message, wparam, lparam);
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
@@ -170,12 +191,11 @@ LRESULT CALLBACK CWindowWnd::superclass_window_proc(HWND window, UINT message, W
             LRESULT r = CallWindowProcW(self->m_old_wnd_proc, window, message, wparam, lparam);
             SetPropW(window, L"WndX", nullptr);
             RemovePropW(window, L"WndX");
-            self->m_hwnd = nullptr;
-            self->on_final_message(window);
+            self->final_message(window);
             return r;
         }
     }
-    if (self) return self->handle_message(message, wparam, lparam);
+    if (self) return self->dispatch(window, message, wparam, lparam);
     return DefWindowProcW(window, message, wparam, lparam);
 }
 

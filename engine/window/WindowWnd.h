@@ -38,6 +38,17 @@ protected:
 
     HWND m_hwnd = nullptr;
     WNDPROC m_old_wnd_proc = DefWindowProcW;
+
+private:
+    // Runs handle_message. A window destroyed by its own handler (a notification that ends
+    // the window, say) gets its final message only once that handler has returned, since the
+    // final message may delete this object and everything the handler is still using.
+    LRESULT dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    // WM_NCDESTROY has been handled and the object unbound from the window.
+    void final_message(HWND window);
+
+    int m_dispatching = 0;          // handle_message calls on the stack for this window
+    bool m_final_pending = false;   // the window died while one of them ran
 };
 
 } // namespace Lomar

@@ -18,6 +18,7 @@
 #include "builder/SkinBuilder.h"
 #include "controls/ContainerUI.h"
 #include "controls/ControlUI.h"
+#include "controls/ScrollBarUI.h"
 #include "controls/TabLayoutUI.h"
 #include "core/AttributeValues.h"
 #include "core/UIText.h"
@@ -77,6 +78,30 @@ CUIString class_of(const wchar_t* element)
     CUIString name;
     name.format(L"C%sUI", element);
     return name;
+}
+
+// The control an element's attribute list applies to. The scroll bars that containers make take
+// the "VScrollBar" and "HScrollBar" default lists and the "vscrollbarstyle" and
+// "hscrollbarstyle" lists; other names are elements the factory builds.
+CControlUI* make_list_target(const wchar_t* element)
+{
+    const bool vertical = equals_no_case(element, L"VScrollBar"), horizontal = equals_no_case(element, L"HScrollBar");
+    if (vertical || horizontal)
+    {
+        auto* bar = new CScrollBarUI;
+        bar->set_horizontal(horizontal);
+        return bar;
+    }
+    return CControlFactory::instance().create_control(class_of(element));
+}
+
+// The bar a container attribute gives an attribute list to: "VScrollBar" for
+// "vscrollbarstyle", "HScrollBar" for "hscrollbarstyle", else null.
+const wchar_t* scroll_bar_of_style(const wchar_t* attribute)
+{
+    if (equals_no_case(attribute, L"vscrollbarstyle")) return L"VScrollBar";
+    if (equals_no_case(attribute, L"hscrollbarstyle")) return L"HScrollBar";
+    return nullptr;
 }
 
 // Records the pairs of an attribute list as the control base reads them, instead of applying them.
@@ -333,6 +358,11 @@ void WindowCheck::build(SkinFile& file, CXmlNode node, CControlUI* parent, int d
                    equals_no_case(a, L"style")
                        ? L"style " + quoted(v) + L" is declared by no Style element"
                        : std::wstring(L"no class of ") + control->get_type_name() + L" applies " + quoted(a));
+        else if (const wchar_t* bar = scroll_bar_of_style(a))
+        {
+            // A style name was checked with its Style element; a list in place is checked here.
+            if (!m_manager.get_style(v)) check_list(at, v, bar, quoted(a));
+        }
         else
             check_value(at, a, v);
         if (equals_no_case(a, L"name")) built.name_site = at;
@@ -346,14 +376,21 @@ void WindowCheck::include(SkinFile& file, CXmlNode node, CControlUI* parent, int
     const Site site{file.name(), file.line_of(node)};
     if (!node.has_attributes())
         return;
-    int count = 1;
+    long count = 1;
     wchar_t source[500] = L"";
     wchar_t buffer[32] = L"";
-    if (node.attribute_value(L"count", buffer, 32)) count = static_cast<int>(attr::read_int(buffer));
+    if (node.attribute_value(L"count", buffer, 32)) count = attr::read_int(buffer);
     if (!node.attribute_value(L"source", source, 500) || source[0] == L'\0')
     {
         report(site, FindingKind::include, L"an Include without \"source\" includes nothing");
         return;
+    }
+    if (count > CSkinBuilder::kMaxIncludeCount)
+    {
+        report(site, FindingKind::include,
+               L"count " + std::to_wstring(count) + L" is above " +
+                   std::to_wstring(static_cast<int>(CSkinBuilder::kMaxIncludeCount)) +
+                   L": the engine refuses the whole skin");
     }
     if (count <= 0 || source[0] == L'<')
         return;   // nothing, or markup written in place
@@ -391,7 +428,7 @@ void WindowCheck::check_list(const Site& site, const wchar_t* list, const wchar_
     reader.set_manager(&m_manager, nullptr, false);
     reader.apply_attribute_list(list);
     reader.set_manager(nullptr, nullptr, false);
-    std::unique_ptr<CControlUI> target(element ? CControlFactory::instance().create_control(class_of(element)) : nullptr);
+    std::unique_ptr<CControlUI> target(element ? make_list_target(element) : nullptr);
     if (target) target->set_manager(&m_manager, nullptr, false);
     for (const auto& pair : reader.pairs)
     {

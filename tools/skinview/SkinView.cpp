@@ -1,8 +1,9 @@
 // skinview: builds a skin in a window, lets the window paint itself as it does on the desktop
 // (WM_PAINT) and writes the frame it painted as PNG.
-//   skinview SKIN [--file ENTRY] [--select TABNAME=INDEX]... --out FILE.png
+//   skinview SKIN [--file ENTRY] [--select TABNAME=INDEX]... [--scroll NAME=[X,]Y]... --out FILE.png
 // SKIN is a skin file (its folder becomes the skin folder) or a skin archive (.zip), from
-// which ENTRY (default VXMainFrame.xml) is built.
+// which ENTRY (default VXMainFrame.xml) is built. --scroll shows the container NAME scrolled to
+// X,Y pixels (or Y alone; a position past the end shows the end).
 #include <windows.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "PngWriter.h"
 #include "builder/SkinBuilder.h"
+#include "controls/ContainerUI.h"
 #include "controls/TabLayoutUI.h"
 #include "resources/ResourceSource.h"
 #include "window/WindowImplBase.h"
@@ -51,7 +53,8 @@ bool read_file(const std::wstring& path, std::vector<unsigned char>& out)
 
 int usage()
 {
-    std::fwprintf(stderr, L"usage: skinview SKIN [--file ENTRY] [--select TABNAME=INDEX]... --out FILE.png\n");
+    std::fwprintf(stderr, L"usage: skinview SKIN [--file ENTRY] [--select TABNAME=INDEX]... [--scroll NAME=[X,]Y]... "
+                          L"--out FILE.png\n");
     return 2;
 }
 
@@ -61,6 +64,7 @@ int wmain(int argc, wchar_t** argv)
 {
     std::wstring skin, out, entry = L"VXMainFrame.xml";
     std::vector<std::pair<std::wstring, int>> selects;
+    std::vector<std::pair<std::wstring, CUISize>> scrolls;
     for (int i = 1; i < argc; ++i)
     {
         std::wstring a = argv[i];
@@ -74,6 +78,17 @@ int wmain(int argc, wchar_t** argv)
             size_t eq = s.find(L'=');
             if (eq == std::wstring::npos) return usage();
             selects.emplace_back(s.substr(0, eq), static_cast<int>(std::wcstol(s.c_str() + eq + 1, nullptr, 10)));
+        }
+        else if (a == L"--scroll" && i + 1 < argc)
+        {
+            std::wstring s = argv[++i];
+            size_t eq = s.find(L'=');
+            if (eq == std::wstring::npos) return usage();
+            wchar_t* end = nullptr;
+            const long first = std::wcstol(s.c_str() + eq + 1, &end, 10);
+            CUISize pos(0, static_cast<int>(first));
+            if (*end == L',') pos = CUISize(static_cast<int>(first), static_cast<int>(std::wcstol(end + 1, nullptr, 10)));
+            scrolls.emplace_back(s.substr(0, eq), pos);
         }
         else if (skin.empty() && a.size() > 0 && a[0] != L'-')
             skin = a;
@@ -131,8 +146,25 @@ int wmain(int argc, wchar_t** argv)
     // The frame comes from the window's own paint cycle: shown, then painted by WM_PAINT until
     // nothing is left to paint, exactly as on the desktop.
     ShowWindow(window.get_hwnd(), SW_SHOWNOACTIVATE);
-    for (int round = 0; round < 8 && GetUpdateRect(window.get_hwnd(), nullptr, FALSE); ++round)
-        UpdateWindow(window.get_hwnd());
+    auto paint_until_done = [&window] {
+        for (int round = 0; round < 8 && GetUpdateRect(window.get_hwnd(), nullptr, FALSE); ++round)
+            UpdateWindow(window.get_hwnd());
+    };
+    paint_until_done();
+    // A container knows how far it can scroll once it is laid out: scroll, then paint again.
+    for (const auto& s : scrolls)
+    {
+        CControlUI* c = m.find_control_by_name(s.first.c_str());
+        auto* container = c ? static_cast<CContainerUI*>(c->query_interface(L"Container")) : nullptr;
+        if (!container)
+        {
+            std::fwprintf(stderr, L"skinview: no container %ls to scroll\n", s.first.c_str());
+            DestroyWindow(window.get_hwnd());
+            return 1;
+        }
+        container->set_scroll_pos(s.second, false);   // held to the range
+    }
+    paint_until_done();
     const CUISize size = m.get_frame_size();
     const uint32_t* bits = m.get_frame_bits();
     if (!bits || m.get_frame_count() == 0)

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "builder/ControlFactory.h"
 #include "builder/DialogBuilderCallback.h"
@@ -195,6 +197,161 @@ TEST_F(BuilderTest, IncludeAddsTheSourceControlsCountTimes)
     RemoveDirectoryW(folder.c_str());
 }
 
+namespace {
+
+// Skin files written to a folder of their own, which is the skin folder while it lives.
+class SkinFolder
+{
+public:
+    SkinFolder()
+    {
+        wchar_t dir[MAX_PATH];
+        GetTempPathW(MAX_PATH, dir);
+        m_folder = std::wstring(dir) + L"skinbuilder_limits";
+        CreateDirectoryW(m_folder.c_str(), nullptr);
+        CResourceSource::set_resource_path(m_folder.c_str());
+    }
+    ~SkinFolder()
+    {
+        for (auto it = m_files.rbegin(); it != m_files.rend(); ++it)
+            if (!DeleteFileW(it->c_str())) RemoveDirectoryW(it->c_str());
+        RemoveDirectoryW(m_folder.c_str());
+        CResourceSource::set_resource_path(L"");
+    }
+    // An empty text makes a folder.
+    void write(const std::wstring& name, const std::string& xml)
+    {
+        const std::wstring path = m_folder + L"\\" + name;
+        if (xml.empty())
+        {
+            CreateDirectoryW(path.c_str(), nullptr);
+            m_files.push_back(path);
+            return;
+        }
+        FILE* f = _wfopen(path.c_str(), L"wb");
+        if (!f) return;
+        fwrite(xml.data(), 1, xml.size(), f);
+        fclose(f);
+        m_files.push_back(path);
+    }
+
+private:
+    std::wstring m_folder;
+    std::vector<std::wstring> m_files;
+};
+
+std::string repeat(const std::string& s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+} // namespace
+
+// Skins that used to overflow the stack or run for ever: each is refused as a whole, with a
+// message that names the fault; the limits themselves still build.
+TEST_F(BuilderTest, IncludeCyclesCountsAndDepthsBeyondTheLimitsAreRefused)
+{
+    const int depth = CXmlDocument::kMaxDepth;
+    const std::string hundred_controls = "<Window>" + repeat("<Control/>", 100) + "</Window>";
+    struct Row
+    {
+        const char* what;
+        std::vector<std::pair<std::wstring, std::string>> files;   // the first one is built
+        const wchar_t* error;   // null: builds
+        int children;           // of the root, when it builds
+    } const rows[] = {
+        {"self include",
+         {{L"a.xml", "<Window><VerticalLayout><Include source=\"a.xml\"/></VerticalLayout></Window>"}},
+         L"Include cycle: a.xml > a.xml", 0},
+        {"mutual include",
+         {{L"a.xml", "<Window><VerticalLayout><Include source=\"b.xml\"/></VerticalLayout></Window>"},
+          {L"b.xml", "<Window><Control/><Include source=\"a.xml\"/></Window>"}},
+         L"Include cycle: a.xml > b.xml > a.xml", 0},
+        {"cycle through another spelling",
+         {{L"a.xml", "<Window><VerticalLayout><Include source=\"sub/b.xml\"/></VerticalLayout></Window>"},
+          {L"sub", ""},
+          {L"sub\\b.xml", "<Window><Include source=\"A.XML\"/></Window>"}},
+         L"Include cycle: a.xml > sub/b.xml > A.XML", 0},
+        {"huge count",
+         {{L"a.xml", "<Window><VerticalLayout><Include source=\"row.xml\" count=\"2000000000\"/></VerticalLayout></Window>"},
+          {L"row.xml", "<Window><Control/></Window>"}},
+         L"Include count 2000000000 of row.xml is above 1000", 0},
+        {"count at the limit",
+         {{L"a.xml", "<Window><VerticalLayout><Include source=\"row.xml\" count=\"1000\"/></VerticalLayout></Window>"},
+          {L"row.xml", "<Window><Control/></Window>"}},
+         nullptr, 1000},
+        {"counts that multiply",
+         {{L"a.xml", "<Window><VerticalLayout><Include source=\"b.xml\" count=\"1000\"/></VerticalLayout></Window>"},
+          {L"b.xml", "<Window><Include source=\"c.xml\" count=\"1000\"/></Window>"},
+          {L"c.xml", hundred_controls}},
+         L"Skin creates more than 20000 controls", 0},
+        {"includes that nest past the depth limit",
+         {{L"a.xml", "<Window>" + repeat("<VerticalLayout>", depth - 10) + "<Include source=\"b.xml\"/>" +
+                         repeat("</VerticalLayout>", depth - 10) + "</Window>"},
+          {L"b.xml", "<Window>" + repeat("<VerticalLayout>", 20) + repeat("</VerticalLayout>", 20) + "</Window>"}},
+         L"Controls nested too deeply", 0},
+        {"a missing include builds nothing",
+         {{L"a.xml", "<Window><VerticalLayout><Include source=\"none.xml\"/><Control/></VerticalLayout></Window>"}},
+         nullptr, 1},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        SkinFolder folder;
+        for (const auto& f : row.files) folder.write(f.first, f.second);
+        CSkinBuilder builder;
+        CControlUI* root = builder.create(row.files[0].first.c_str(), nullptr, nullptr, &manager);
+        if (row.error)
+        {
+            EXPECT_EQ(root, nullptr);
+            EXPECT_EQ(std::wstring(builder.error_message()), row.error);
+        }
+        else
+        {
+            ASSERT_NE(root, nullptr);
+            EXPECT_EQ(as_container(root)->get_count(), row.children);
+            EXPECT_EQ(std::wstring(builder.error_message()), L"");
+        }
+        delete root;
+    }
+}
+
+TEST_F(BuilderTest, AFailedBuildTakesBackWhatItAddedToTheParent)
+{
+    SkinFolder folder;
+    folder.write(L"loop.xml", "<Window><Label/><Include source=\"loop.xml\"/></Window>");
+    CControlUI* root = build(L"<Window><VerticalLayout><Button name=\"keep\"/></VerticalLayout></Window>");
+    ASSERT_NE(root, nullptr);
+    CSkinBuilder builder;
+    EXPECT_EQ(builder.create(L"loop.xml", nullptr, nullptr, &manager, root), nullptr);
+    EXPECT_EQ(std::wstring(builder.error_message()), L"Include cycle: loop.xml > loop.xml");
+    ASSERT_EQ(as_container(root)->get_count(), 1);
+    EXPECT_EQ(as_container(root)->get_item_at(0)->get_name(), L"keep");
+}
+
+TEST_F(BuilderTest, NestingAtTheParserLimitBuildsOneLevelMoreFails)
+{
+    const int depth = CXmlDocument::kMaxDepth;
+    for (int levels : {depth, depth + 1})
+    {
+        // The Window element is the first level; the controls fill the rest.
+        std::wstring xml = L"<Window>";
+        for (int i = 1; i < levels; ++i) xml += L"<VerticalLayout>";
+        for (int i = 1; i < levels; ++i) xml += L"</VerticalLayout>";
+        xml += L"</Window>";
+        CSkinBuilder builder;
+        CControlUI* root = builder.create(xml.c_str(), nullptr, nullptr, &manager);
+        EXPECT_EQ(root != nullptr, levels == depth) << levels;
+        if (levels > depth)
+        {
+            EXPECT_EQ(std::wstring(builder.document().error_message()), L"Elements nested too deeply");
+        }
+        delete root;
+    }
+}
+
 TEST_F(BuilderTest, FontElementsRegisterByIdAndASecondIdReplacesTheFirst)
 {
     CControlUI* root = build(L"<Window><Font id=\"3\" name=\"Liberation Sans\" size=\"14\"/>"
@@ -234,7 +391,8 @@ TEST(ControlFactory, KnowsTheBuiltInClasses)
     } rows[] = {
         {L"CControlUI", L"ControlUI"},   {L"cbuttonui", L"ButtonUI"},     {L"COptionUI", L"OptionUI"},
         {L"CCheckBoxUI", L"CheckBoxUI"}, {L"CProgressUI", L"ProgressUI"}, {L"CTextUI", L"TextUI"},
-        {L"CTabLayoutUI", L"TabLayoutUI"}, {L"CContainerUI", L"ContainerUI"}, {L"CEditUI", nullptr},
+        {L"CTabLayoutUI", L"TabLayoutUI"}, {L"CContainerUI", L"ContainerUI"}, {L"CScrollBarUI", L"ScrollBarUI"},
+        {L"CEditUI", nullptr},
     };
     for (const Row& r : rows)
     {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "TreeFixture.h"
 #include "controls/ButtonUI.h"
@@ -129,6 +130,13 @@ TEST(ControlAttributes, AttributeListsAndStyles)
     c.apply_attribute_list(L"text=\"say &quot;hi&quot;\",name=\"n\"");
     EXPECT_STREQ(c.get_text().data(), L"say ");   // the replaced quote ends the value early
     EXPECT_TRUE(c.get_name().is_empty());          // and "h" after it stops the list
+    // Values and names as long as a skin file may hold are applied whole.
+    const std::wstring image = L"file='" + std::wstring(100000, L'i') + L"'";
+    CControlUI f;
+    f.apply_attribute_list((L"bkimage=\"" + image + L"\" " + std::wstring(100000, L'n') + L"=\"1\" width=\"9\"").c_str());
+    EXPECT_TRUE(image == f.get_back_image().data());
+    EXPECT_EQ(f.get_fixed_width(), 9);
+    EXPECT_STREQ(f.get_custom_attribute(std::wstring(100000, L'n').c_str()), L"1");
     CControlUI d;
     d.apply_attribute_list(L"name=\"one\",width=\"7\"");
     EXPECT_STREQ(d.get_name().data(), L"one");

@@ -1,6 +1,8 @@
 // Vertical, horizontal and tab layouts, float children and hit tests on real trees.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "TreeFixture.h"
 #include "controls/ButtonUI.h"
 #include "controls/HorizontalLayoutUI.h"
@@ -257,4 +259,32 @@ TEST_F(LayoutTest, NamesResolveToTheFirstInTreeOrder)
     EXPECT_EQ(manager.find_control_by_name(L"Twin"), nullptr);
     EXPECT_EQ(manager.find_controls_by_class(L"ControlUI")->size(), 2);
     EXPECT_EQ(manager.find_controls_by_class(L"*")->size(), 4);
+}
+
+// The separator strip lies along the edge that moves: the bottom (right) edge for a positive
+// size, the top (left) one for a negative size; any number a skin writes stays a sane strip.
+TEST_F(LayoutTest, SeparatorStripsLieAlongTheEdgeThatMoves)
+{
+    struct Row
+    {
+        bool vertical;
+        const wchar_t* size;
+        CUIRect strip;
+    } const rows[] = {
+        {true, L"6", {10, 294, 60, 300}},
+        {true, L"-6", {10, 100, 60, 106}},
+        {false, L"5", {55, 100, 60, 300}},
+        {false, L"-5", {10, 100, 15, 300}},
+        {true, L"0", {}},
+        {true, L"-2147483648", {10, 100, 60, 100 + 32767}},
+        {false, L"99999999999", {10 + 50 - 32767, 100, 60, 300}},
+    };
+    for (const Row& r : rows)
+    {
+        std::unique_ptr<CLinearLayoutUI> layout(r.vertical ? static_cast<CLinearLayoutUI*>(new CVerticalLayoutUI)
+                                                           : static_cast<CLinearLayoutUI*>(new CHorizontalLayoutUI));
+        layout->apply_attribute(r.vertical ? L"sepheight" : L"sepwidth", r.size);
+        layout->set_pos(CUIRect(10, 100, 60, 300), false);
+        EXPECT_EQ(layout->separator_rect(), r.strip) << r.size;
+    }
 }

@@ -134,6 +134,19 @@ TEST(UIStringReplace, CountsAndNeverRescansInsertedText)
     EXPECT_EQ(2, gone.replace(L"A", L""));
     EXPECT_STREQ(L"xxx", gone.data());
     EXPECT_EQ(0, gone.replace(L"", L"y"));
+
+    CUIString overlapping(L"aaa");   // matches are taken left to right, without overlap
+    EXPECT_EQ(1, overlapping.replace(L"aa", L"b"));
+    EXPECT_STREQ(L"ba", overlapping.data());
+
+    // A long text with a match at each end and many between.
+    std::wstring quoted = L"&quot;";
+    for (int i = 0; i < 20000; ++i) quoted += L"x&quot;";
+    CUIString lists(quoted.c_str());
+    EXPECT_EQ(20001, lists.replace(L"&quot;", L"\""));
+    std::wstring expected = L"\"";
+    for (int i = 0; i < 20000; ++i) expected += L"x\"";
+    EXPECT_TRUE(expected == lists.data());
 }
 
 TEST(UIStringCompare, OrdinalAndCaseInsensitive)

@@ -224,20 +224,79 @@ TEST(XmlLoad, Utf8BytesWithByteOrderMark)
     EXPECT_FALSE(doc.load_from_memory(nullptr, 10));
 }
 
-TEST(XmlLoad, DeepNestingFailsWithoutExhaustingTheStack)
+TEST(XmlLoad, NestingUpToTheLimitParsesDeeperFailsClearly)
 {
-    std::wstring deep;
-    for (int i = 0; i < 100000; ++i)
-        deep += L"<a>";
-    CXmlDocument doc;
-    EXPECT_FALSE(doc.load(deep.c_str()));
-    EXPECT_EQ(str(doc.error_message()), L"Expected start tag");
-    std::wstring fine;
-    for (int i = 0; i < 500; ++i)
-        fine += L"<a>";
-    for (int i = 0; i < 500; ++i)
-        fine += L"</a>";
-    EXPECT_TRUE(doc.load(fine.c_str()));
+    auto nested = [](int levels, const wchar_t* inside) {
+        std::wstring text;
+        for (int i = 0; i < levels; ++i)
+            text += L"<a>";
+        text += inside;
+        for (int i = 0; i < levels; ++i)
+            text += L"</a>";
+        return text;
+    };
+    const int limit = CXmlDocument::kMaxDepth;
+    struct Row
+    {
+        int levels;
+        const wchar_t* inside;
+        const wchar_t* error;   // null: parses
+    } const rows[] = {
+        {limit, L"", nullptr},
+        {limit - 1, L"<b/>", nullptr},                    // the deepest element at the limit
+        {limit, L"<!-- no element below -->", nullptr},
+        {limit, L"<b/>", L"Elements nested too deeply"},
+        {limit + 1, L"", L"Elements nested too deeply"},
+        {100000, L"", L"Elements nested too deeply"},     // fails without exhausting the stack
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.levels << " levels");
+        CXmlDocument doc;
+        EXPECT_EQ(doc.load(nested(row.levels, row.inside).c_str()), row.error == nullptr);
+        EXPECT_EQ(str(doc.error_message()), row.error ? row.error : L"");
+    }
+}
+
+// A name ends at any Unicode space, as at an ASCII one; every other non-ASCII unit belongs to
+// the name. The spaces also separate attributes and close tags.
+TEST(XmlParse, NamesEndAtUnicodeSpacesAndKeepOtherLetters)
+{
+    struct Row
+    {
+        const wchar_t* text;
+        const wchar_t* root;
+        const wchar_t* first_attribute;   // null: none
+        const wchar_t* second_attribute;  // null: none
+    } const rows[] = {
+        {L"<Button\u3000text=\"x\"/>", L"Button", L"text", nullptr},   // full-width (ideographic) space
+        {L"<Button\u00A0text=\"x\"/>", L"Button", L"text", nullptr},   // no-break space
+        {L"<Button\u2003\u202Ftext=\"x\"/>", L"Button", L"text", nullptr},
+        {L"<Button\u3000/>", L"Button", nullptr, nullptr},
+        {L"<Button\u3000></Button\u3000>", L"Button", nullptr, nullptr},
+        {L"<W a=\"1\"\u3000b=\"2\"\u3000/>", L"W", L"a", L"b"},
+        {L"<W a\u3000=\u3000\"1\"/>", L"W", L"a", nullptr},
+        {L"\u3000<W/>\u3000", L"W", nullptr, nullptr},
+        {L"<\u6309\u94ae \u6587\u5b57=\"x\"/>", L"\u6309\u94ae", L"\u6587\u5b57", nullptr},
+        {L"<Caf\u00e9\u3000\u00e9t\u00e9=\"x\"/>", L"Caf\u00e9", L"\u00e9t\u00e9", nullptr},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "row " << (&row - rows));
+        CXmlDocument doc;
+        ASSERT_TRUE(doc.load(row.text)) << str(doc.error_message()).size();
+        CXmlNode root = doc.root();
+        EXPECT_EQ(str(root.name()), row.root);
+        EXPECT_EQ(root.attribute_count(), row.second_attribute ? 2 : row.first_attribute ? 1 : 0);
+        if (row.first_attribute)
+        {
+            EXPECT_EQ(str(root.attribute_name(0)), row.first_attribute);
+        }
+        if (row.second_attribute)
+        {
+            EXPECT_EQ(str(root.attribute_name(1)), row.second_attribute);
+        }
+    }
 }
 
 TEST(XmlLoad, ReloadingReleasesThePreviousDocument)

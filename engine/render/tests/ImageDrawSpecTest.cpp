@@ -1,6 +1,8 @@
 // Image string grammar and the per-window cache of parsed strings.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "render/DrawSpecTable.h"
 #include "render/ImageDrawSpec.h"
 
@@ -86,6 +88,21 @@ TEST(ImageString, ParsingStopsAtTheFirstDeviationKeepingWhatWasRead)
         EXPECT_EQ(s.corner, r.corner) << r.text;
         EXPECT_EQ(s.dest, r.dest) << r.text;
     }
+}
+
+// Values and keys as long as a skin file may hold are read whole, and the keys after them
+// still count (how long this takes is image_string_bench's business).
+TEST(ImageString, LongValuesAndKeysAreReadWhole)
+{
+    const std::wstring name(100000, L'n'), align(100000, L'a'), key(100000, L'k');
+    ImageDrawSpec s = parse((L"file='" + name + L"' align='" + align + L"' " + key + L"='1' corner='1,2,3,4'").c_str());
+    EXPECT_EQ(s.image_name.length(), 100000);
+    EXPECT_TRUE(std::wstring(s.image_name.data()) == name);
+    EXPECT_TRUE(std::wstring(s.align.data()) == align);
+    EXPECT_EQ(s.corner, CUIRect(1, 2, 3, 4));   // past an unknown key of 100,000 characters
+    // A long key that only starts like a known one is not that key.
+    EXPECT_EQ(parse((L"corner" + key + L"='1,1,1,1'").c_str()).corner, CUIRect());
+    EXPECT_STREQ(parse((L"file='" + name + L"'x corner='1,1,1,1'").c_str()).image_name.data(), name.c_str());
 }
 
 TEST(ImageString, ModifyStringOverridesTheDrawString)

@@ -127,21 +127,39 @@ TEST(Input, WheelDirectionInTheLowWord)
     DestroyWindow(hwnd);
 }
 
+// The focus moves between the key-down and the key-up: after it, or inside the key-down's own
+// handler. Either way the key-up goes where the key-down went.
 TEST(Input, KeyUpGoesToTheControlThatGotTheKeyDown)
 {
     TestWindow w(kSkin);
     HWND hwnd = w.open();
     pump(200);
     CControlUI* target = w.manager().find_control_by_name(L"target");
-    EventLog log;
+    CControlUI* elsewhere = w.manager().find_control_by_name(L"caption");
+    bool move_in_handler = false;
+    target->event_hooks.add([&](UIEvent& e) {
+        if (e.type == UIEVENT_KEYDOWN && move_in_handler) w.manager().set_focus(elsewhere);
+        return true;
+    });
+    EventLog log, other;
     log.watch(target);
-    target->set_focus();
-    SendMessageW(hwnd, WM_KEYDOWN, L'A', 0);
-    w.manager().set_focus(nullptr);
-    SendMessageW(hwnd, WM_KEYUP, L'A', 0);
-    ASSERT_NE(log.last(UIEVENT_KEYDOWN), nullptr);
-    ASSERT_NE(log.last(UIEVENT_KEYUP), nullptr);
-    EXPECT_EQ(log.last(UIEVENT_KEYUP)->key, L'A');
+    other.watch(elsewhere);
+    for (bool in_handler : {false, true})
+    {
+        SCOPED_TRACE(in_handler ? "focus moved by the key-down handler" : "focus moved after the key-down");
+        log.events.clear();
+        other.events.clear();
+        move_in_handler = in_handler;
+        target->set_focus();
+        SendMessageW(hwnd, WM_KEYDOWN, L'A', 0);
+        if (!in_handler) w.manager().set_focus(elsewhere);
+        EXPECT_EQ(w.manager().get_focus(), elsewhere);
+        SendMessageW(hwnd, WM_KEYUP, L'A', 0);
+        ASSERT_NE(log.last(UIEVENT_KEYDOWN), nullptr);
+        ASSERT_NE(log.last(UIEVENT_KEYUP), nullptr);
+        EXPECT_EQ(log.last(UIEVENT_KEYUP)->key, L'A');
+        EXPECT_EQ(other.last(UIEVENT_KEYUP), nullptr);
+    }
     DestroyWindow(hwnd);
 }
 

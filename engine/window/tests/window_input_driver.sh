@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Drives window_probe.exe with the real X pointer: hover, held-button capture, caption drag,
-# the close button, and the box shown for a skin that cannot be loaded.
+# the close button, the wheel and the thumb of a scroll bar, and the box shown for a skin that
+# cannot be loaded.
 #   window_input_driver.sh PROBE.exe
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -83,6 +84,38 @@ wait $pid; rc=$?
 check "held button and Alt+F4: the window closes" '[ "$rc" = 0 ]'
 check "held button and Alt+F4: no click" '! grep -q "^click:" "$work/held.txt"'
 cat "$work/held.txt"
+
+# A list of ten rows of 50 in a view of 180 (range 320) with a plain scroll bar 16 wide: two
+# notches of the real wheel scroll by two steps of 20; the thumb dragged to the bottom scrolls
+# to the end.
+rows=$(for i in $(seq 0 9); do printf '<Button name="row%d" height="50" bkcolor="#FF%02X4080"/>' "$i" $((i * 25)); done)
+skin="<Window size=\"300,200\"><VerticalLayout><Button name=\"closebtn\" height=\"20\" bkcolor=\"#FFAA0000\"/>
+<VerticalLayout name=\"list\" vscrollbar=\"true\" scrollstepsize=\"20\">$rows</VerticalLayout></VerticalLayout></Window>"
+# The last position the list reported (the probe's lines end in CR LF).
+last_scroll() { tr -d '\r' <"$work/scroll.txt" | sed -n 's/^scroll:list=//p' | tail -n 1; }
+"$wine" "$probe" "$skin" >"$work/scroll.txt" 2>/dev/null &
+pid=$!
+win=$(timeout 30 xdotool search --sync --onlyvisible --name '^vx-probe$' | head -1)
+check "scrolling probe window appears" '[ -n "$win" ]'
+if [ -n "$win" ]; then
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  xdotool mousemove $((X + 100)) $((Y + 100)); sleep 0.3
+  xdotool click 5; sleep 0.3
+  xdotool click 5; sleep 0.4
+  check "two wheel notches scroll by two steps" '[ "$(last_scroll)" = 40 ]'
+  # The thumb: 16 below the top arrow of a 148-long track, 148 * 180 / 500 = 53 long, 12 down at 40.
+  xdotool mousemove $((X + 292)) $((Y + 20 + 16 + 12 + 20)); sleep 0.3
+  xdotool mousedown 1; sleep 0.2
+  xdotool mousemove $((X + 292)) $((Y + 150)); sleep 0.2
+  xdotool mousemove $((X + 292)) $((Y + 400)); sleep 0.3
+  xdotool mouseup 1; sleep 0.4
+  check "the dragged thumb scrolls to the end" '[ "$(last_scroll)" = 320 ]'
+  xdotool mousemove $((X + 150)) $((Y + 10)); sleep 0.2
+  xdotool click 1; sleep 0.5
+fi
+timeout 20 tail --pid=$pid -f /dev/null
+wait $pid
+cat "$work/scroll.txt"
 
 # A skin that cannot be loaded: the error box, then exit code 1.
 "$wine" "$probe" "no_such_skin.xml" >/dev/null 2>&1 &

@@ -28,6 +28,9 @@ MAIN = [
     ('  <Font id="1" name="Arial" size="12"/>', None),
     ('  <Default name="Button" value="textcolor=&quot;#FF000000&quot; hotcolour=&quot;#FF00FF00&quot;"/>',
      ("attribute", "hotcolour")),
+    ('  <Default name="VScrollBar" value="width=&quot;8&quot; thumbcolour=&quot;#FF000000&quot;"/>',
+     ("attribute", "thumbcolour")),
+    ('  <Default name="HScrollBar" value="height=&quot;8&quot; thumbnormalimage=&quot;img\\ok.png&quot;"/>', None),
     ('  <Image name="img\\ok.png"/>', None),
     ('  <VerticalLayout name="root" bkimage="img\\ok.png">', None),
     ('    <Label name="title" text="\u6807\u9898" font="1" height="8"/>', None),
@@ -43,6 +46,13 @@ MAIN = [
     ('    <Include source="part.xml" count="2"/>', ("name", "repeats")),
     ('    <Include source="nothere.xml"/>', ("include", "nothere.xml")),
     ('    <Include source="loop_a.xml"/>', None),
+    ('    <Include source="row.xml" count="5000"/>', ("include", "above 1000")),
+    ('    <VerticalLayout height="8" vscrollbar="true" hscrollbar="true" scrollstepsize="4" sepheight="2" sepimm="true"',
+     None),
+    ('        vscrollbarstyle="showbutton1=&quot;false&quot; thumbnormalimage=&quot;img\\nothumb.png&quot;"/>',
+     ("image", "nothumb.png")),
+    ('    <HorizontalLayout height="8" sepwidth="2" hscrollbarstyle="linesize=&quot;4&quot; sepwidth=&quot;2&quot;"/>',
+     ("attribute", "sepwidth")),
     ('    <TabLayout name="pages" height="100">', None),
     ('      <HorizontalLayout/>', None),
     ('      <HorizontalLayout>', None),
@@ -59,6 +69,12 @@ PART = [
     ('  <Font id="2" name="Arial" size="9"/>', None),
     ('  <Label name="part" font="2" height="8"/>', None),
     ('  <Control height="8"><Font id="3" name="Arial" size="9"/></Control>', ("element", "read only")),
+    ('</Window>', None),
+]
+
+ONE_ROW = [
+    ('<Window>', None),
+    ('  <Control height="1"/>', None),
     ('</Window>', None),
 ]
 
@@ -81,7 +97,7 @@ BROKEN = [
     ('</Window>', None),
 ]
 
-SKIN = {"main.xml": MAIN, "part.xml": PART, "loop_a.xml": LOOP_A, "loop_b.xml": LOOP_B, "broken.xml": BROKEN}
+SKIN = {"main.xml": MAIN, "part.xml": PART, "row.xml": ONE_ROW, "loop_a.xml": LOOP_A, "loop_b.xml": LOOP_B, "broken.xml": BROKEN}
 
 ROW = re.compile(r"^(\S+)\s+(\d+|-)\s+(\w+)\s+(.*)$")
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Writes a small tabbed skin, previews page 1 of its tab layout with skinview and checks the
-# PNG's size and pixels with PIL.
+# PNG's size and pixels; then scroll bars: a long text under a bar drawn from a thumb image,
+# and the example skin of tools/skinview/examples with a plain bar, each at the top and at
+# the end.
 #   skinview_check.sh WINE_RUN SKINVIEW.exe PYTHON
 set -euo pipefail
 run=$1 exe=$2 py=$3
@@ -49,6 +51,81 @@ def px(x, y):
 assert px(5, 5) == (255, 0, 0, 255), px(5, 5)        # opaque image in a layered frame keeps alpha 255
 assert px(60, 50) == (0, 0, 255, 255), px(60, 50)    # page 1 of the tab layout selected
 print("skinview preview ok")
+PY
+# A long text in a scrolling list, with the scroll bar from a default list and a thumb image:
+# the thumb at the top, then (scrolled past the end) at the bottom.
+cat >"$work/license.xml" <<'XML'
+<Window size="160,120">
+  <Default name="VScrollBar" value="width=&quot;10&quot; showbutton1=&quot;false&quot; showbutton2=&quot;false&quot; thumbnormalimage=&quot;file='thumb.bmp' corner='0,2,0,2'&quot;"/>
+  <VerticalLayout name="license" vscrollbar="true" bkcolor="#FFFFFFFF" inset="4,4,4,4">
+    <Label text="LICENSE_TEXT" wordbreak="true" autocalcheight="true" textcolor="#FF000000"/>
+  </VerticalLayout>
+</Window>
+XML
+text=$(for i in $(seq 1 60); do printf 'Clause %d: the software is provided as it is, without warranty of any kind. ' "$i"; done)
+sed -i "s/LICENSE_TEXT/$text/" "$work/license.xml"
+"$py" - "$work/thumb.bmp" <<'PY'
+import struct, sys
+w, h = 10, 20
+row = b"\xc0\x60\x20" * w + b"\x00\x00"       # BGR, rows padded to 4 bytes
+data = row * h
+head = b"BM" + struct.pack("<IHHI", 54 + len(data), 0, 0, 54)
+info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(data), 0, 0, 0, 0)
+open(sys.argv[1], "wb").write(head + info + data)
+PY
+"$run" "$exe" "$work/license.xml" --out "$work/top.png"
+"$run" "$exe" "$work/license.xml" --scroll license=100000 --out "$work/end.png"
+if "$run" "$exe" "$work/license.xml" --scroll nothing=5 --out "$work/none.png"; then echo "unknown container accepted"; exit 1; fi
+"$py" - "$work/top.png" "$work/end.png" <<'PY'
+import struct, sys, zlib
+def pixels(path):
+    png = open(path, "rb").read()
+    pos, idat = 8, b""
+    while pos < len(png):
+        n, = struct.unpack(">I", png[pos:pos + 4]); kind = png[pos + 4:pos + 8]; body = png[pos + 8:pos + 8 + n]
+        if kind == b"IHDR": w, h = struct.unpack(">II", body[:8])
+        if kind == b"IDAT": idat += body
+        pos += 12 + n
+    raw = zlib.decompress(idat)
+    return lambda x, y: tuple(raw[y * (w * 4 + 1) + 1 + x * 4:y * (w * 4 + 1) + 4 + x * 4])
+thumb, white = (0x20, 0x60, 0xC0), (255, 255, 255)
+top, end = pixels(sys.argv[1]), pixels(sys.argv[2])
+# The bar is 10 wide at the right of the inset (x 146..155), from y 4 to 115.
+assert top(150, 6) == thumb, top(150, 6)
+assert top(150, 112) == white, top(150, 112)     # no track drawn behind an image thumb
+assert end(150, 112) == thumb, end(150, 112)
+assert end(150, 6) == white, end(150, 6)
+# Text wraps inside the view, left of the bar: dark pixels in the text column, none under the bar.
+dark = lambda px, x0, x1: sum(1 for x in range(x0, x1) for y in range(4, 116) if sum(px(x, y)) < 200)
+assert dark(top, 4, 146) > 50 and dark(top, 156, 160) == 0
+print("skinview scroll bar ok")
+PY
+# The example for skin authors: a plain bar (no images) beside a long Chinese text, at the top
+# and scrolled to the end. The bar is 16 wide (x 326..341), its arrows 16 high at both ends of
+# y 50..222; the thumb is light grey, the track lighter.
+example=$(cd "$(dirname "${BASH_SOURCE[0]}")/../examples" && pwd)/license.xml
+"$run" "$exe" "$example" --out "$work/example_top.png"
+"$run" "$exe" "$example" --scroll license=100000 --out "$work/example_end.png"
+"$py" - "$work/example_top.png" "$work/example_end.png" <<'PY'
+import struct, sys, zlib
+def pixels(path):
+    png = open(path, "rb").read()
+    pos, idat = 8, b""
+    while pos < len(png):
+        n, = struct.unpack(">I", png[pos:pos + 4]); kind = png[pos + 4:pos + 8]; body = png[pos + 8:pos + 8 + n]
+        if kind == b"IHDR": w, h = struct.unpack(">II", body[:8])
+        if kind == b"IDAT": idat += body
+        pos += 12 + n
+    raw = zlib.decompress(idat)
+    return lambda x, y: tuple(raw[y * (w * 4 + 1) + 1 + x * 4:y * (w * 4 + 1) + 4 + x * 4])
+thumb, track, button, arrow = (0xC0,) * 3, (0xF0,) * 3, (0xDC,) * 3, (0x60,) * 3
+top, end = pixels(sys.argv[1]), pixels(sys.argv[2])
+for px in (top, end):
+    assert px(328, 52) == button and px(334, 58) == arrow, (px(328, 52), px(334, 58))   # up arrow
+    assert px(328, 220) == button and px(334, 214) == arrow, (px(328, 220), px(334, 214))  # down arrow
+assert top(334, 70) == thumb and top(334, 200) == track, (top(334, 70), top(334, 200))
+assert end(334, 70) == track and end(334, 200) == thumb, (end(334, 70), end(334, 200))
+print("skinview plain scroll bar ok")
 PY
 # A skin that does not build is refused with exit code 1 and no box.
 if "$run" "$exe" "$work/missing.xml" --out "$work/none.png"; then echo "missing skin accepted"; exit 1; fi

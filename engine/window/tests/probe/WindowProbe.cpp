@@ -23,7 +23,9 @@ public:
     {
         if (msg.type != L"timer")
         {
-            std::wprintf(L"%ls:%ls\n", msg.type.data(), msg.sender ? msg.sender->get_name().data() : L"");
+            std::wprintf(L"%ls:%ls", msg.type.data(), msg.sender ? msg.sender->get_name().data() : L"");
+            if (msg.type == L"scroll") std::wprintf(L"=%u", static_cast<unsigned>(msg.wparam));   // the position
+            std::wprintf(L"\n");
             std::fflush(stdout);
         }
         WindowImplBase::notify(msg);

@@ -1,0 +1,90 @@
+// The range decoder of 7z's PPMd coder (not the binary one of LZMA): a 32-bit code and range,
+// frequencies up to 2^16, and at most two bytes read per normalization. Bytes come from a
+// buffered pull stream; reading past its end yields zeros and is remembered, which the
+// decoder reports as truncated data.
+#pragma once
+
+#include <cstdint>
+
+#include "InBuffer.h"
+
+namespace vx7z {
+
+class CPpmdRangeDecoder {
+ public:
+  explicit CPpmdRangeDecoder(IByteSource& source) : in_(source, 1 << 16) {}
+
+  // The first byte must be zero; the next four start the code. False when they cannot.
+  bool Init() {
+    if (NextByte() != 0) return false;
+    code_ = 0;
+    for (int i = 0; i < 4; ++i) code_ = (code_ << 8) | NextByte();
+    range_ = 0xFFFFFFFF;
+    return code_ != 0xFFFFFFFF && !overrun_;
+  }
+  // Narrows the range to a total and tells where the code lies in it.
+  uint32_t Threshold(uint32_t total) {
+    range_ /= total;
+    return code_ / range_;
+  }
+  // Takes the symbol at [start, start + size) of the total given to Threshold.
+  void Decode(uint32_t start, uint32_t size) {
+    code_ -= start * range_;
+    range_ *= size;
+    Normalize();
+  }
+  // A binary decision: 0 with probability size0 / 2^totalBits.
+  unsigned DecodeBit(uint32_t size0, unsigned totalBits) {
+    const uint32_t bound = (range_ >> totalBits) * size0;
+    unsigned bit;
+    if (code_ < bound) {
+      range_ = bound;
+      bit = 0;
+    } else {
+      code_ -= bound;
+      range_ -= bound;
+      bit = 1;
+    }
+    Normalize();
+    return bit;
+  }
+  // A stream ends with its code at zero: the encoder flushed its whole low end.
+  bool FinishedCleanly() const { return code_ == 0; }
+  // Bytes were wanted past the end of the input, or the input failed (InputStatus says how).
+  bool Overrun() const { return overrun_; }
+  const Status& InputStatus() const { return inputStatus_; }
+
+ private:
+  static constexpr uint32_t kTop = 1u << 24;
+
+  void Normalize() {
+    if (range_ < kTop) {
+      code_ = (code_ << 8) | NextByte();
+      range_ <<= 8;
+      if (range_ < kTop) {
+        code_ = (code_ << 8) | NextByte();
+        range_ <<= 8;
+      }
+    }
+  }
+  uint8_t NextByte() {
+    if (in_.Avail() == 0 && !Refill()) return 0;
+    const uint8_t b = *in_.Data();
+    in_.Skip(1);
+    return b;
+  }
+  bool Refill() {
+    Status st = in_.Fill(in_.Capacity());
+    if (!st.ok() && inputStatus_.ok()) inputStatus_ = st;
+    if (in_.Avail() == 0) overrun_ = true;
+    return in_.Avail() != 0;
+  }
+
+  CInBuffer in_;
+  uint32_t range_ = 0xFFFFFFFF;
+  uint32_t code_ = 0;
+  bool overrun_ = false;  // a byte past the end was asked for
+  Status inputStatus_;    // the first failure of the input
+};
+
+}  // namespace vx7z
