@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Drives window_probe.exe with the real X pointer: hover, held-button capture, caption drag,
-# the close button, the wheel and the thumb of a scroll bar, and the box shown for a skin that
-# cannot be loaded.
+# the close button, a button held as Alt+F4 closes the window, the wheel and the thumb of a scroll
+# bar, and the box shown for a skin that cannot be loaded.
 #   window_input_driver.sh PROBE.exe
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
