@@ -1,6 +1,8 @@
 #include "VXInstallPage3.h"
 
+#include "InstallRecordFile.h"
 #include "InstallSettings.h"
+#include "Log.h"
 #include "Registration.h"
 #include "VXMsgBox.h"
 
@@ -33,6 +35,10 @@ void CVXInstallPage3::FinishInstall()
     m_outcome->entryPlace = done.entryPlace;
     if (done.menu.folderCreated) m_outcome->menuFolders.push_back(done.menu.folder);
     m_outcome->links.insert(m_outcome->links.end(), done.menu.links.begin(), done.menu.links.end());
+    // Last: the record of everything above, which the uninstaller removes again.
+    CUIString dir = GetInstallDir();
+    if (!WriteInstallRecordFile(dir, RecordOfOutcome(dir, *m_outcome, IsRunningUnderWow64())))
+        WriteLog(CUIString(L"VxInstall\\VXInstallPage3 CVXInstallPage3::FinishInstall install record not written: ") + dir);
 }
 
 void CVXInstallPage3::OnClick(UINotify& msg)

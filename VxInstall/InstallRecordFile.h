@@ -1,0 +1,29 @@
+// The install record on disk: built from what a successful run did, written into the install
+// folder, and read back (by the uninstaller) with every check of InstallRecord.h.
+#pragma once
+
+#include "InstallOutcome.h"
+#include "InstallRecord.h"
+#include "core/UIString.h"
+
+using Lomar::CUIString;
+
+// What a record file read gave.
+struct RecordFileRead
+{
+    bool missing = false;      // there is no record file (a second uninstall, or none was written)
+    RecordReadResult read;     // the reader's answer when the file was there
+};
+
+// The shell folders links may lie in, as this user sees them; empty when unknown.
+CUIString ShellPlaceFolder(ShellPlace place);
+
+// The record of a successful run: the paths inside `installDir` the library created or replaced,
+// the folders the wizard created above it, the links and menu folders, where the entry went.
+InstallRecord RecordOfOutcome(const CUIString& installDir, const CVXInstallOutcome& outcome, bool wow64);
+
+// Writes the record into `installDir`, joined with a valid record already there (an installation
+// over an earlier one keeps what that one made). Written to a temporary name, then moved over.
+bool WriteInstallRecordFile(const CUIString& installDir, const InstallRecord& record);
+
+RecordFileRead ReadInstallRecordFile(const CUIString& installDir);

@@ -1,0 +1,32 @@
+// How the uninstaller removes its own program. A running program cannot delete its file, so at
+// the end it copies itself into the temporary folder and starts the copy, the finisher, which
+// waits for the uninstaller to end, deletes its program and then the install folder and the
+// folders above it that the installer made, each only when empty. The copy is opened for
+// deletion on close and that handle is passed on to it: the system deletes the copy when the
+// finisher ends. Where that cannot be arranged the copy is marked for deletion at the next restart.
+#pragma once
+
+#include "core/UIString.h"
+
+using Lomar::CUIString;
+
+extern const wchar_t kFinishSwitch[];   // the finisher's first argument
+const int kFinisherFailed = 4;
+
+// Starts the finisher for `installDir` (where `program` is the uninstaller's own file) and
+// `parents` created levels above it. False when it could not be started.
+bool StartFinisher(const CUIString& program, const CUIString& installDir, int parents);
+
+// The finisher's arguments, checked: argv[1] is kFinishSwitch, then the uninstaller's process
+// handle, the copy's handle (0 when none), the parent count and the install folder (absolute).
+struct FinisherArgs
+{
+    uintptr_t process = 0;
+    uintptr_t copy = 0;
+    int parents = 0;
+    CUIString installDir;
+};
+bool ParseFinisherArgs(int argc, wchar_t** argv, FinisherArgs* out);
+
+// The finisher itself; returns its exit code.
+int RunFinisher(const FinisherArgs& args);
