@@ -80,6 +80,8 @@ void VXUnInstallFrame::End(int exitCode)
 
 void VXUnInstallFrame::Ask()
 {
+    // The page is drawn (and a layered window shown) before the box opens over it.
+    UpdateWindow(get_hwnd());
     m_plan = PlanRemoval(m_installDir, m_self);
     if (m_plan.source == PlanSource::Refused)
     {
@@ -95,6 +97,8 @@ void VXUnInstallFrame::Ask()
         End(kUninstallDeclined);
         return;
     }
+    if (m_tab) m_tab->select_item(1);
+    ShowProgress();
     if (!WaitForProductToClose())
     {
         End(kUninstallFailed);
@@ -102,8 +106,6 @@ void VXUnInstallFrame::Ask()
     }
     if (m_outcome) m_outcome->createdParents = m_plan.createdParents;
     m_removing = true;
-    if (m_tab) m_tab->select_item(1);
-    ShowProgress();
     SetTimer(get_hwnd(), kStepTimer, kStepInterval, nullptr);
 }
 

@@ -12,14 +12,31 @@ import zlib
 from PIL import Image
 
 import skinlayout
-from journeys import (BOX, MENU_FOLDER, PRODUCT_CLASS, SKIN, Failure, check, quick_install)
-from winedriver import wait_until
+from journeys import BOX, MENU_FOLDER, PRODUCT_CLASS, PRODUCT_CODE, SKIN, Failure, check, quick_install
+from winedriver import DriverError, wait_until
 
 UNINSTALL = skinlayout.layout(os.path.join(SKIN, "VXUnInstall.xml"))
 UNINSTALL_CLASS = "vxuninstall.exe"
 PAGES = [os.path.join(SKIN, "pkg_enum3-kstv", "table_bg_uninstall_0%d.png" % n) for n in (1, 2, 3)]
 RECORD = "VXInstall.rec"
 USER_MENU = "AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"
+
+
+def geometry(j, wid):
+    """A window's place and size, or None when it went away meanwhile (windows come and go while
+    a program starts)."""
+    try:
+        return j.screen.geometry(wid)
+    except DriverError:
+        return None
+
+
+def window_of_size(j, size):
+    for wid in j.screen.find_windows("^Ostrel$", UNINSTALL_CLASS):
+        g = geometry(j, wid)
+        if g and g[2:] == size:
+            return wid, g[0], g[1]
+    return None
 
 
 class Uninstaller:
@@ -29,22 +46,17 @@ class Uninstaller:
         self.j = j
         # As the list of programs starts it: the command line alone, from a folder of its own.
         self.proc = j.prefix.start(j.prefix.unix_path(exe_windows_path), cwd=j.prefix.drive_c)
-        self.wid = j.screen.wait_window("^Ostrel$", 60, cls=UNINSTALL_CLASS)
-        x, y, w, h = j.screen.geometry(self.wid)
-        check((w, h) == (700, 420), "uninstaller window is %dx%d, not 700x420" % (w, h))
+        # The window asks at once: find it among the box and itself by its size.
+        self.wid, x, y = wait_until(lambda: window_of_size(j, (700, 420)), 60, "the uninstaller's window")
+        sw, sh = j.screen.display_size()
+        check((x, y) == (sw // 2 - 350, sh // 2 - 210), "uninstaller window at %d,%d is not centred" % (x, y))
         self.origin = (x, y)
 
     def shot(self, label):
         return self.j.shot("uninstall-" + label, box=(self.origin[0], self.origin[1], 700, 420))
 
     def box(self, label, timeout=20):
-        def find():
-            for wid in self.j.screen.find_windows("^Ostrel$", UNINSTALL_CLASS):
-                if wid != self.wid and self.j.screen.geometry(wid)[2:] == (417, 212):
-                    x, y, _, _ = self.j.screen.geometry(wid)
-                    return (wid, x, y)
-            return None
-        box = wait_until(find, timeout, "the uninstaller's box")
+        box = wait_until(lambda: window_of_size(self.j, (417, 212)), timeout, "the uninstaller's box")
         time.sleep(0.5)
         picture = Image.open(self.j.shot("uninstall-" + label, box=(box[1], box[2], 417, 212))).convert("RGB")
         return box, picture
@@ -55,7 +67,8 @@ class Uninstaller:
         wait_until(lambda: wid not in self.j.screen.find_windows("^Ostrel$", UNINSTALL_CLASS), 10,
                    "the box to close")
 
-    def page(self):
+    def page(self, dimmed=False):
+        """The page shown, by its background; `dimmed`: under the shade a box puts over the window."""
         path = self.shot("probe")
         shown = Image.open(path).convert("RGB")
         os.remove(path)
@@ -63,6 +76,8 @@ class Uninstaller:
         scores = []
         for bg in PAGES:
             want = Image.open(bg).convert("RGB")
+            if dimmed:
+                want = want.point(lambda v: v * (255 - 0x8F) // 255)
             score = 0
             for (l, t, r, b) in ((20, 300, 200, 330), (500, 60, 680, 130)):
                 a = shown.crop((l, t, r, b)).resize((12, 12))
@@ -87,6 +102,29 @@ class Uninstaller:
         """The done page's button; the uninstaller ends with 0."""
         self.j.click("finishBtn", layout=UNINSTALL, origin=self.origin)
         check(self.exit_code() == 0, "uninstaller exit code after removing")
+
+
+BOX_IMAGES = {"okBtn": "vx_appended/popup/btn_delete.png", "cancelBtn": "vx_appended/popup/btn_cancel.png",
+              "closebtn": "image15/icon_public_close.png"}
+
+
+def offered(picture):
+    """The box's buttons on screen: a button's place looks more like its image drawn over the box's
+    background than like the background alone (the 确定删除 face is faint, so no plain threshold)."""
+    back = Image.open(os.path.join(SKIN, "vx_appended", "popup", "icon_bg_pop_up_prompt.png")).convert("RGBA")
+    shown = set()
+    for name, image in BOX_IMAGES.items():
+        l, t, r, b = BOX[name].rect
+        plain = back.crop((l, t, r, b))
+        drawn = plain.copy()
+        drawn.alpha_composite(Image.open(os.path.join(SKIN, *image.split("/"))).convert("RGBA"))
+        face = picture.crop((l, t, r, b))
+
+        def distance(other):
+            return sum(abs(x - y) for p, q in zip(face.getdata(), other.convert("RGB").getdata()) for x, y in zip(p, q))
+        if distance(drawn) < distance(plain):
+            shown.add(name)
+    return shown
 
 
 # --- what an installation leaves, and taking it apart by hand ----------------------------
@@ -131,10 +169,11 @@ def wait_self_removed(j, install_dir):
     wait_until(lambda: not temp_copies(j), 30, "the temporary copy to be removed")
 
 
-def expect_removed(j, install_dir, entry_key):
+def expect_removed(j, install_dir, entry_key, keep=()):
+    """Everything of the product gone, but the folders in `keep` (they hold the user's files)."""
     folder = j.prefix.unix_path(install_dir)
     for n in payload_names(j):
-        check(not os.path.exists(os.path.join(folder, *n.split("/"))), "payload member %s stayed" % n)
+        check(n in keep or not os.path.exists(os.path.join(folder, *n.split("/"))), "payload member %s stayed" % n)
     check(not os.path.exists(os.path.join(folder, RECORD)), "the install record stayed")
     check(not os.path.exists(j.desktop_link()), "the desktop link stayed")
     check(not os.path.exists(j.prefix.unix_path(MENU_FOLDER)), "the Programs-menu folder stayed")
@@ -208,14 +247,17 @@ def uninstall_from_program_list(j):
     before = snapshot(j)
     install_dir = install(j)
     j.close_product()
+    # The comparison sees what an installation adds.
+    installed = snapshot(j)
+    check(any(k.lower().endswith("vxapp.exe") for k in set(installed[0]) - set(before[0])), "drive C: shows no install")
+    check(any(PRODUCT_CODE in k for k in set(installed[1]) - set(before[1])), "the registry shows no entry")
     command = j.prefix.reg_query(j.uninstall_key, "UninstallString")
     m = re.match(r'^"([^"]+)"$', command or "")
     check(m, "UninstallString %r is not one quoted program" % command)
     u = Uninstaller(j, m.group(1))
     box, picture = u.box("confirm")
     u.shot("confirm-over-start-page")
-    check(j.button_shown(picture, "okBtn") and j.button_shown(picture, "cancelBtn"),
-          "the confirmation does not offer 确定删除 and 取消")
+    check(offered(picture) == {"okBtn", "cancelBtn", "closebtn"}, "the confirmation offers %s" % offered(picture))
     u.answer(box, "okBtn")
     u.wait_done_page()
     u.finish()
@@ -254,15 +296,21 @@ def uninstall_from_menu_link(j):
     box, _ = u.box("confirm")
     u.answer(box, "okBtn")
     box, picture = u.box("product-running")
-    check(j.button_shown(picture, "okBtn") and j.button_shown(picture, "cancelBtn"), "the box offers not 重试 and 退出")
-    check(not j.button_shown(picture, "closebtn"), "the product-running box has a close button")
+    check(u.page(dimmed=True) == 1, "the product-running box is not over the progress page")
+    u.shot("progress-page-under-box")
+    check(offered(picture) == {"okBtn", "cancelBtn"}, "the product-running box offers %s" % offered(picture))
     check(os.path.exists(os.path.join(folder, "VXApp.exe")), "files went before the product was closed")
-    j.close_product()
+    # The user closes the product, whose window lies under the uninstaller's: as the system asks a
+    # program to close (a close message to its windows, not a kill).
+    r = j.prefix._run(j.prefix.wine64, ["taskkill", "/im", "VXApp.exe"])
+    check(r.returncode == 0, "taskkill: %s" % r.stdout)
+    wait_until(lambda: not j.screen.find_windows("^Ostrel$", PRODUCT_CLASS), 20, "the product to close")
+    wait_until(lambda: not j.prefix.mapped_files("VXApp.exe"), 20, "the product's process to end")
     u.answer(box, "okBtn")  # 重试
     u.wait_done_page()
     u.finish()
     wait_self_removed(j, install_dir)
-    expect_removed(j, install_dir, j.uninstall_key)
+    expect_removed(j, install_dir, j.uninstall_key, keep=("sounds",))
     check(os.path.getsize(os.path.join(folder, "我的录像", "第一段.mp4")) == 4096, "the user's video went")
     check(os.path.exists(os.path.join(folder, "sounds", "my-jingle.wav")), "the user's file in a product folder went")
     left = tree(folder)
@@ -288,7 +336,7 @@ def uninstall_tampered_record(j):
 
     u = Uninstaller(j, install_dir + "\\VXUnInstall.exe")
     box, picture = u.box("record-refused")
-    check(j.button_shown(picture, "cancelBtn") and not j.button_shown(picture, "okBtn"), "the box offers more than 退出")
+    check(offered(picture) == {"cancelBtn"}, "the refusal offers %s, not 退出 alone" % offered(picture))
     u.answer(box, "cancelBtn")
     check(u.exit_code() == 4, "uninstaller exit code on a refused record")
     check([open(p, "rb").read() for p in watched] == contents, "a file outside the install folder was touched")
