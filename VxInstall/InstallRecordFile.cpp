@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace Lomar;
@@ -50,48 +51,83 @@ CUIString ShellPlaceFolder(ShellPlace place)
     return CUIString(buffer);
 }
 
-InstallRecord RecordOfOutcome(const CUIString& installDir, const CVXInstallOutcome& outcome, bool wow64)
+InstallRecord RecordOfJournal(const CUIString& installDir, const std::vector<JournalItem>& items,
+                              UninstallEntryPlace entry, bool wow64, CUIString (*placeFolder)(ShellPlace))
 {
     InstallRecord record;
-    switch (outcome.entryPlace)
+    switch (entry)
     {
     case UninstallEntryPlace::Machine: record.entry = wow64 ? RecordEntry::MachineWow6432 : RecordEntry::Machine; break;
     case UninstallEntryPlace::CurrentUser: record.entry = RecordEntry::CurrentUser; break;
     case UninstallEntryPlace::None: record.entry = RecordEntry::None; break;
     }
-    for (const CUIString& folder : outcome.createdFolders)
-    {
-        // The levels above the install folder: they are removed again only when empty.
-        if (folder.length() < installDir.length() && installDir.left(folder.length()).compare_no_case(folder) == 0 &&
-            record.createdParents < kMaxRecordParents)
-            ++record.createdParents;
-    }
-    for (const CreatedItem& item : outcome.createdItems)
-    {
-        std::wstring rel = RelativeTo(installDir, item.path);
-        if (!IsConfinedRelativePath(rel)) continue;
-        if (item.kind == VX7Z_CREATED_FOLDER) record.folders.push_back(rel);
-        else record.files.push_back(rel);
-    }
     const ShellPlace places[] = {ShellPlace::Desktop, ShellPlace::CommonPrograms, ShellPlace::UserPrograms};
-    auto placeOf = [&places](const CUIString& path, RecordLink* out) {
-        for (ShellPlace place : places)
+    CUIString placeFolders[3];
+    for (int n = 0; n < 3; ++n) placeFolders[n] = placeFolder(places[n]);
+    auto shellPlaceOf = [&](const CUIString& path, RecordLink* out) {
+        for (int n = 0; n < 3; ++n)
         {
-            std::wstring rel = RelativeTo(ShellPlaceFolder(place), path);
+            std::wstring rel = RelativeTo(placeFolders[n], path);
             if (IsConfinedRelativePath(rel))
             {
-                *out = RecordLink{place, rel};
+                *out = RecordLink{places[n], rel};
                 return true;
             }
         }
         return false;
     };
-    RecordLink link;
-    for (const CUIString& path : outcome.links)
-        if (placeOf(path, &link)) record.links.push_back(link);
-    for (const CUIString& path : outcome.menuFolders)
-        if (placeOf(path, &link)) record.menuFolders.push_back(link);
+    for (const JournalItem& item : items)
+    {
+        RecordLink link;
+        switch (item.kind)
+        {
+        case JournalKind::Folder:
+        {
+            // The install folder itself and the levels above it are removed, when empty, at the end.
+            if (installDir.left(item.path.length()).compare_no_case(item.path) == 0 &&
+                (item.path.length() == installDir.length() || installDir[item.path.length()] == L'\\'))
+            {
+                if (item.path.length() < installDir.length() && record.createdParents < kMaxRecordParents)
+                    ++record.createdParents;
+                break;
+            }
+            std::wstring rel = RelativeTo(installDir, item.path);
+            if (IsConfinedRelativePath(rel)) record.folders.push_back(rel);
+            break;
+        }
+        case JournalKind::File:
+        case JournalKind::ReplacedFile:
+        {
+            std::wstring rel = RelativeTo(installDir, item.path);
+            if (IsConfinedRelativePath(rel) && std::find(record.files.begin(), record.files.end(), rel) == record.files.end())
+                record.files.push_back(rel);
+            break;
+        }
+        case JournalKind::Link:
+            if (shellPlaceOf(item.path, &link)) record.links.push_back(link);
+            break;
+        case JournalKind::MenuFolder:
+            if (shellPlaceOf(item.path, &link)) record.menuFolders.push_back(link);
+            break;
+        }
+    }
     return record;
+}
+
+InstallRecord RecordOfOutcome(const CUIString& installDir, const CVXInstallOutcome& outcome, bool wow64)
+{
+    std::vector<JournalItem> items;
+    for (const CUIString& folder : outcome.createdFolders) items.push_back({folder, JournalKind::Folder, CUIString(), false});
+    for (const CreatedItem& item : outcome.createdItems)
+    {
+        JournalKind kind = item.kind == VX7Z_CREATED_FOLDER  ? JournalKind::Folder
+                           : item.kind == VX7Z_REPLACED_FILE ? JournalKind::ReplacedFile
+                                                             : JournalKind::File;
+        items.push_back({item.path, kind, CUIString(), false});
+    }
+    for (const CUIString& link : outcome.links) items.push_back({link, JournalKind::Link, CUIString(), false});
+    for (const CUIString& menu : outcome.menuFolders) items.push_back({menu, JournalKind::MenuFolder, CUIString(), false});
+    return RecordOfJournal(installDir, items, outcome.entryPlace, wow64);
 }
 
 bool WriteInstallRecordFile(const CUIString& installDir, const InstallRecord& record)

@@ -2,6 +2,7 @@
 // folder, and read back (by the uninstaller) with every check of InstallRecord.h.
 #pragma once
 
+#include "InstallJournal.h"
 #include "InstallOutcome.h"
 #include "InstallRecord.h"
 #include "core/UIString.h"
@@ -18,8 +19,14 @@ struct RecordFileRead
 // The shell folders links may lie in, as this user sees them; empty when unknown.
 CUIString ShellPlaceFolder(ShellPlace place);
 
-// The record of a successful run: the paths inside `installDir` the library created or replaced,
-// the folders the wizard created above it, the links and menu folders, where the entry went.
+// The record of a successful run from its journal: the files and folders inside `installDir` it
+// created or replaced, how many levels above it it created, its links and menu folders (each in
+// the shell folder it lies in, read from `placeFolder`), and where the entry went. Paths that
+// lie nowhere the record can name are left out.
+InstallRecord RecordOfJournal(const CUIString& installDir, const std::vector<JournalItem>& items,
+                              UninstallEntryPlace entry, bool wow64,
+                              CUIString (*placeFolder)(ShellPlace) = &ShellPlaceFolder);
+// The same from what the wizard's outcome holds.
 InstallRecord RecordOfOutcome(const CUIString& installDir, const CVXInstallOutcome& outcome, bool wow64);
 
 // Writes the record into `installDir`, joined with a valid record already there (an installation
