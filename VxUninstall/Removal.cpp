@@ -91,6 +91,18 @@ CUIString EntryLocation(HKEY key)
     return CUIString(buffer);
 }
 
+// True when the entry at `entry` exists and names `installDir` as its install location.
+bool EntryNames(RecordEntry entry, const CUIString& installDir)
+{
+    EntryKey where = KeyOf(entry);
+    HKEY key = nullptr;
+    if (where.root == nullptr || RegOpenKeyExW(where.root, where.subkey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return false;
+    bool names = SamePath(EntryLocation(key), installDir);
+    RegCloseKey(key);
+    return names;
+}
+
 StepResult RemoveEntry(RecordEntry entry, const CUIString& installDir)
 {
     EntryKey where = KeyOf(entry);
@@ -168,11 +180,14 @@ RemovalPlan PlanRemoval(const CUIString& installDir, const CUIString& self)
     {
         plan.source = PlanSource::NoRecord;
         record = KnownLinks();
+        for (RecordEntry place : {RecordEntry::MachineWow6432, RecordEntry::Machine, RecordEntry::CurrentUser})
+            plan.folderIsOurs = plan.folderIsOurs || EntryNames(place, installDir);
     }
     else
     {
         plan.source = PlanSource::Record;
         record = read.read.record;
+        plan.folderIsOurs = true;
     }
     plan.createdParents = record.createdParents;
 

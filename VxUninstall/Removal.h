@@ -42,6 +42,10 @@ struct RemovalPlan
     RecordReadResult refusal;   // why, when Refused
     std::vector<RemovalStep> steps;
     int createdParents = 0;     // levels above the install folder to remove when empty, at the very end
+    // Whether the install folder itself may be removed at the end (when empty): it is the product's
+    // when the record says so or an uninstall entry names it; a copy of the uninstaller run from any
+    // other folder leaves that folder alone.
+    bool folderIsOurs = false;
 };
 
 // The plan for the install folder `installDir`; `self` (the running uninstaller) is left out, as

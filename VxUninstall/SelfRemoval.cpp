@@ -54,7 +54,7 @@ CUIString CopyName()
 }
 } // namespace
 
-bool StartFinisher(const CUIString& program, const CUIString& installDir, int parents)
+bool StartFinisher(const CUIString& program, const CUIString& installDir, bool removeFolder, int parents)
 {
     CUIString copy = CopyName();
     if (copy.is_empty() || !CopyFileW(program, copy, TRUE)) return false;
@@ -72,7 +72,8 @@ bool StartFinisher(const CUIString& program, const CUIString& installDir, int pa
     }
     CUIString command;
     command.format(L"\"%s\" %s %lu %lu %d \"%s\"", copy.data(), kFinishSwitch, (unsigned long)(uintptr_t)self,
-                   (unsigned long)(copyHandle == INVALID_HANDLE_VALUE ? 0 : (uintptr_t)copyHandle), parents,
+                   (unsigned long)(copyHandle == INVALID_HANDLE_VALUE ? 0 : (uintptr_t)copyHandle),
+                   removeFolder ? 1 + parents : 0,
                    installDir.data());
     std::wstring line(command.data());
     wchar_t temp[MAX_PATH + 1] = {};
@@ -97,11 +98,11 @@ bool StartFinisher(const CUIString& program, const CUIString& installDir, int pa
 bool ParseFinisherArgs(int argc, wchar_t** argv, FinisherArgs* out)
 {
     if (argc != 6 || argv == nullptr || wcscmp(argv[1], kFinishSwitch) != 0) return false;
-    uintptr_t parents = 0;
+    uintptr_t levels = 0;
     if (!ParseNumber(argv[2], UINTPTR_MAX, &out->process) || !ParseNumber(argv[3], UINTPTR_MAX, &out->copy) ||
-        !ParseNumber(argv[4], uintptr_t(kMaxRecordParents), &parents))
+        !ParseNumber(argv[4], uintptr_t(kMaxRecordParents + 1), &levels))
         return false;
-    out->parents = int(parents);
+    out->folderLevels = int(levels);
     out->installDir = argv[5];
     return IsAbsoluteFolder(out->installDir);
 }
@@ -122,7 +123,7 @@ int RunFinisher(const FinisherArgs& args)
     }
     // The install folder, and the levels above it the installer made, each only when empty.
     CUIString folder = args.installDir;
-    for (int level = 0; level <= args.parents && !folder.is_empty(); ++level)
+    for (int level = 0; level < args.folderLevels && !folder.is_empty(); ++level)
     {
         if (!RemoveDirectoryW(folder) && GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND)
             break;

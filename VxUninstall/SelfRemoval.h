@@ -13,17 +13,19 @@ using Lomar::CUIString;
 extern const wchar_t kFinishSwitch[];   // the finisher's first argument
 const int kFinisherFailed = 4;
 
-// Starts the finisher for `installDir` (where `program` is the uninstaller's own file) and
-// `parents` created levels above it. False when it could not be started.
-bool StartFinisher(const CUIString& program, const CUIString& installDir, int parents);
+// Starts the finisher for `installDir` (where `program` is the uninstaller's own file): it removes
+// the program, then, when `removeFolder`, the folder and `parents` created levels above it, each
+// only when empty. False when it could not be started.
+bool StartFinisher(const CUIString& program, const CUIString& installDir, bool removeFolder, int parents);
 
 // The finisher's arguments, checked: argv[1] is kFinishSwitch, then the uninstaller's process
-// handle, the copy's handle (0 when none), the parent count and the install folder (absolute).
+// handle, the copy's handle (0 when none), the levels of folders to remove (0: none, 1: the
+// install folder, 2 and more: that many levels with it) and the install folder (absolute).
 struct FinisherArgs
 {
     uintptr_t process = 0;
     uintptr_t copy = 0;
-    int parents = 0;
+    int folderLevels = 0;
     CUIString installDir;
 };
 bool ParseFinisherArgs(int argc, wchar_t** argv, FinisherArgs* out);

@@ -104,7 +104,11 @@ void VXUnInstallFrame::Ask()
         End(kUninstallFailed);
         return;
     }
-    if (m_outcome) m_outcome->createdParents = m_plan.createdParents;
+    if (m_outcome)
+    {
+        m_outcome->createdParents = m_plan.createdParents;
+        m_outcome->folderIsOurs = m_plan.folderIsOurs;
+    }
     m_removing = true;
     SetTimer(get_hwnd(), kStepTimer, kStepInterval, nullptr);
 }

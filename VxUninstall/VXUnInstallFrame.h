@@ -23,6 +23,7 @@ struct UninstallOutcome
 {
     int exitCode = kUninstallDeclined;
     int createdParents = 0;  // from the plan, for the finisher
+    bool folderIsOurs = false;  // from the plan: the finisher may remove the install folder
 };
 
 class VXUnInstallFrame : public CVXObjectWnd

@@ -51,6 +51,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     Gdiplus::GdiplusShutdown(gdiplusToken);
     CoUninitialize();
     if (outcome.exitCode == kUninstallRemoved && !program.is_empty())
-        StartFinisher(program, installDir, outcome.createdParents);
+        StartFinisher(program, installDir, outcome.folderIsOurs, outcome.createdParents);
     return outcome.exitCode;
 }
