@@ -70,12 +70,10 @@ bool StartFinisher(const CUIString& program, const CUIString& installDir, bool r
         else DeleteFileW(copy);
         return false;
     }
-    CUIString command;
-    command.format(L"\"%s\" %s %lu %lu %d \"%s\"", copy.data(), kFinishSwitch, (unsigned long)(uintptr_t)self,
-                   (unsigned long)(copyHandle == INVALID_HANDLE_VALUE ? 0 : (uintptr_t)copyHandle),
-                   removeFolder ? 1 + parents : 0,
-                   installDir.data());
-    std::wstring line(command.data());
+    uintptr_t copyValue = copyHandle == INVALID_HANDLE_VALUE ? 0 : reinterpret_cast<uintptr_t>(copyHandle);
+    std::wstring line = L"\"" + std::wstring(copy.data()) + L"\" " + kFinishSwitch + L" " +
+                        std::to_wstring(reinterpret_cast<uintptr_t>(self)) + L" " + std::to_wstring(copyValue) + L" " +
+                        std::to_wstring(removeFolder ? 1 + parents : 0) + L" \"" + installDir.data() + L"\"";
     wchar_t temp[MAX_PATH + 1] = {};
     GetTempPathW(MAX_PATH + 1, temp);
     STARTUPINFOW startup{};

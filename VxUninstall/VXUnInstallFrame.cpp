@@ -151,10 +151,11 @@ void VXUnInstallFrame::RunSomeSteps()
             int answer = AskOverMainWindow(&m_manager, kTitleRunning, kMessageRunning, L"重试", L"退出", false);
             if (answer != 1)
             {
-                m_failed = true;
-                m_failedPath = step.path;
-                m_next = m_plan.steps.size();
-                break;
+                // What is removed stays removed; the links, the entry and the record stay, so
+                // that the uninstaller can be run again once the product is closed.
+                m_removing = false;
+                End(kUninstallFailed);
+                return;
             }
             SetTimer(get_hwnd(), kStepTimer, kStepInterval, nullptr);
             return;  // the same step again

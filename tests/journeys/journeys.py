@@ -89,8 +89,14 @@ class Journey:
     def start(self, extra_env=None):
         self.proc = self.prefix.start(os.path.join(self.setup_dir, "OstrelSetup.exe"), cwd=self.setup_dir,
                                       extra_env=extra_env)
-        self.wid = self.screen.wait_window("^Ostrel$", 60, cls=SETUP_CLASS)
-        x, y, w, h = self.screen.geometry(self.wid)
+        # Wine makes a window's X window again when it turns layered: the first may go meanwhile.
+        def placed():
+            wid = self.screen.wait_window("^Ostrel$", 60, cls=SETUP_CLASS)
+            try:
+                return wid, self.screen.geometry(wid)
+            except DriverError:
+                return None
+        self.wid, (x, y, w, h) = wait_until(placed, 60, "the main window")
         check((w, h) == (700, 420), "main window is %dx%d, not 700x420" % (w, h))
         # Centred on the primary monitor (the whole display here).
         sw, sh = self.screen.display_size()

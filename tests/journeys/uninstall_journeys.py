@@ -47,10 +47,14 @@ class Uninstaller:
         # As the list of programs starts it: the command line alone, from a folder of its own.
         self.proc = j.prefix.start(j.prefix.unix_path(exe_windows_path), cwd=j.prefix.drive_c)
         # The window asks at once: find it among the box and itself by its size.
-        self.wid, x, y = wait_until(lambda: window_of_size(j, (700, 420)), 60, "the uninstaller's window")
+        # Wine makes a window's X window again when it turns layered, and the first one may be seen
+        # before the window is placed: wait for the window centred on the screen.
         sw, sh = j.screen.display_size()
-        check((x, y) == (sw // 2 - 350, sh // 2 - 210), "uninstaller window at %d,%d is not centred" % (x, y))
-        self.origin = (x, y)
+        centred = (sw // 2 - 350, sh // 2 - 210)
+        found = wait_until(lambda: (lambda w: w if w and w[1:] == centred else None)(window_of_size(j, (700, 420))),
+                           60, "the uninstaller's window, 700x420 and centred")
+        self.wid = found[0]
+        self.origin = centred
 
     def shot(self, label):
         return self.j.shot("uninstall-" + label, box=(self.origin[0], self.origin[1], 700, 420))
