@@ -23,15 +23,33 @@ struct ComRef
 };
 
 // The short (8.3) form when the file system has one, else the path as given.
-std::vector<wchar_t> IconLocation(const wchar_t* iconPath)
+std::vector<wchar_t> ShortFormWhenAny(const wchar_t* path)
 {
-    std::vector<wchar_t> longForm(iconPath, iconPath + wcslen(iconPath) + 1);
-    DWORD needed = GetShortPathNameW(iconPath, nullptr, 0);
+    std::vector<wchar_t> longForm(path, path + wcslen(path) + 1);
+    DWORD needed = GetShortPathNameW(path, nullptr, 0);
     if (needed == 0) return longForm;
     std::vector<wchar_t> shortForm(needed, L'\0');
-    DWORD got = GetShortPathNameW(iconPath, shortForm.data(), needed);
+    DWORD got = GetShortPathNameW(path, shortForm.data(), needed);
     if (got == 0 || got >= needed) return longForm;
     return shortForm;
+}
+
+// True when the text survives the ANSI code page unchanged: no character is replaced by "?"
+// nor mapped to a look-alike ("Ｇ" to "G").
+bool FitsAnsiCodePage(const wchar_t* text)
+{
+    BOOL usedDefault = FALSE;
+    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, nullptr, 0, nullptr, &usedDefault);
+    return n > 0 && !usedDefault;
+}
+
+// The target as the link stores it. A link keeps, beside the target's identity, a copy of its
+// path in the ANSI code page, and some shells start the program from that copy: a path outside
+// that code page is stored in its short (8.3) form, which names the same file in plain ASCII.
+std::vector<wchar_t> TargetLocation(const wchar_t* target)
+{
+    if (FitsAnsiCodePage(target)) return std::vector<wchar_t>(target, target + wcslen(target) + 1);
+    return ShortFormWhenAny(target);
 }
 
 // Joins folder, separator, name and ending into a MAX_PATH buffer. A path that does not fit
@@ -62,9 +80,10 @@ bool CreateShortcut(const wchar_t* target, const wchar_t* workingDir, const wcha
         printf("ERRO 1\n");
         return false;
     }
-    link.p->SetPath(target);
+    std::vector<wchar_t> path = TargetLocation(target ? target : L"");
+    link.p->SetPath(path.data());
     link.p->SetDescription(description);
-    std::vector<wchar_t> icon = IconLocation(iconPath ? iconPath : L"");
+    std::vector<wchar_t> icon = ShortFormWhenAny(iconPath ? iconPath : L"");
     link.p->SetIconLocation(icon.data(), iconIndex);
     link.p->SetWorkingDirectory(workingDir);
 

@@ -100,6 +100,30 @@ TEST_F(Shortcuts, DesktopFolderIsInsideThePrefixAndTheLinkReadsBack)
     EXPECT_EQ(target2, LoadLink(link).target);
 }
 
+// The link keeps a copy of its target in the ANSI code page (1252 in the test prefix), which
+// turns "安装" into "??" and "Ｇａｍｅｓ" into "Games": another folder, or none.
+TEST_F(Shortcuts, TargetsOutsideTheAnsiCodePageNameTheSameFile)
+{
+    for (const wchar_t* folder : {L"安装", L"Ｇａｍｅｓ"})
+    {
+        std::wstring root = MakeTestFolder(L"wide");
+        std::wstring base = root + L"\\" + folder;
+        ASSERT_TRUE(CreateDirectoryW(base.c_str(), nullptr));
+        std::wstring dir = base + L"\\Kestvane";
+        CreateDirectoryW(dir.c_str(), nullptr);
+        std::wstring target = dir + L"\\VXApp.exe";
+        WriteTextFile(target, "MZ");
+        std::wstring link = root + L"\\x.lnk";
+        ASSERT_TRUE(CreateShortcut(target.c_str(), dir.c_str(), L"Ostrel", target.c_str(), 0, link.c_str()));
+        LinkInfo info = LoadLink(link);
+        ASSERT_TRUE(info.loaded);
+        wchar_t stored[MAX_PATH] = {};
+        ASSERT_NE(0u, GetLongPathNameW(info.target.c_str(), stored, MAX_PATH)) << "the link names no file";
+        EXPECT_EQ(target, std::wstring(stored));
+        EXPECT_EQ(dir, info.workingDir);
+    }
+}
+
 TEST_F(Shortcuts, MissingIconFileKeepsTheLongIconPath)
 {
     std::wstring dir = MakeTestFolder(L"noicon");

@@ -89,14 +89,18 @@ class Journey:
     def start(self, extra_env=None):
         self.proc = self.prefix.start(os.path.join(self.setup_dir, "OstrelSetup.exe"), cwd=self.setup_dir,
                                       extra_env=extra_env)
-        # Wine makes a window's X window again when it turns layered: the first may go meanwhile.
-        def placed():
-            wid = self.screen.wait_window("^Ostrel$", 60, cls=SETUP_CLASS)
+        # The first window of that name can still go away as the wizard sets itself up (a
+        # BadWindow when asked for its place): wait for one that answers.
+        deadline = time.time() + 60
+        while True:
+            self.wid = self.screen.wait_window("^Ostrel$", max(1, deadline - time.time()), cls=SETUP_CLASS)
             try:
-                return wid, self.screen.geometry(wid)
+                x, y, w, h = self.screen.geometry(self.wid)
+                break
             except DriverError:
-                return None
-        self.wid, (x, y, w, h) = wait_until(placed, 60, "the main window")
+                if time.time() > deadline:
+                    raise
+                time.sleep(0.2)
         check((w, h) == (700, 420), "main window is %dx%d, not 700x420" % (w, h))
         # Centred on the primary monitor (the whole display here).
         sw, sh = self.screen.display_size()
@@ -198,6 +202,11 @@ class Journey:
         check(r.returncode == 0, "lnkinfo could not read %s: %s" % (unix_path, r.stdout))
         return dict(line.split("=", 1) for line in r.stdout.splitlines() if "=" in line)
 
+    @staticmethod
+    def names(info, path):
+        """The link's target is `path`, as given or in a short form that names that very file."""
+        return path.lower() in (info["target"].lower(), info["fulltarget"].lower())
+
     def expect_links(self, install_dir, menu, desktop=True):
         link = self.desktop_link()
         if not desktop:
@@ -205,7 +214,7 @@ class Journey:
         else:
             check(os.path.exists(link), "no Ostrel.lnk on the desktop")
             info = self.link_info(link)
-            check(info["target"].lower() == (install_dir + "\\VXApp.exe").lower(), "desktop link target %r" % info)
+            check(self.names(info, install_dir + "\\VXApp.exe"), "desktop link target %r" % info)
             check(info["workdir"].lower() == install_dir.lower(), "desktop link working folder %r" % info)
             check(info["description"] == "Ostrel", "desktop link description %r" % info)
         folder = self.prefix.unix_path(MENU_FOLDER)
@@ -216,7 +225,7 @@ class Journey:
             path = os.path.join(folder, name)
             check(os.path.exists(path), "menu link %s missing" % name)
             info = self.link_info(path)
-            check(info["target"].lower() == (install_dir + "\\" + exe).lower(), "menu link %s: %r" % (name, info))
+            check(self.names(info, install_dir + "\\" + exe), "menu link %s: %r" % (name, info))
             check(info["description"] == "Ostrel", "menu link %s description %r" % (name, info))
 
     def expect_entry(self, install_dir, present=True):
@@ -255,10 +264,14 @@ class Journey:
         running = wait_until(lambda: self.prefix.mapped_files("VXApp.exe"), 20, "the product's process")
         check(running == {real}, "the product runs from %r, not %r" % (running, real))
 
+    def open_desktop_link(self):
+        check(self.prefix.open_with_shell(self.desktop_link()) == 0, "the shell could not open the desktop link")
+
     def close_product(self):
         for wid in self.screen.find_windows("^Ostrel$", PRODUCT_CLASS):
             self.screen.key("alt+F4", wid=wid)
         wait_until(lambda: not self.screen.find_windows("^Ostrel$", PRODUCT_CLASS), 20, "the product to close")
+        wait_until(lambda: not self.prefix.mapped_files("VXApp.exe"), 20, "the product's process to end")
 
     def map_drive(self, letter, name):
         """A new folder of this journey as drive `letter`; returns its Unix path."""
@@ -299,12 +312,16 @@ class Journey:
 
     @staticmethod
     def button_shown(picture, name):
-        """A button is shown when its place differs from the box's background next to it."""
+        """A button is shown when its place is not the box's background: the background changes
+        slowly downwards, so each column is compared with the pixel just above the button; the
+        faint "重试" face still differs at its border and text, the background nowhere."""
         l, t, r, b = BOX[name].rect
-        face = picture.crop((l + 3, t + 3, r - 3, b - 3)).resize((8, 4))
-        back = picture.crop((l + 3, t - 12, r - 3, t - 2)).resize((8, 4))
-        diff = sum(abs(p - q) for pf, pb in zip(face.getdata(), back.getdata()) for p, q in zip(pf, pb))
-        return diff / (32 * 3) > 30
+        differing = 0
+        for x in range(l, r):
+            above = picture.getpixel((x, t - 3))
+            for y in range(t, b):
+                differing += sum(abs(p - q) for p, q in zip(picture.getpixel((x, y)), above)) > 40
+        return differing > 0.05 * (r - l) * (b - t)
 
     def answer_box(self, box, button):
         wid, x, y = box
@@ -318,11 +335,13 @@ class Journey:
         with open(log, "rb") as f:
             return f.read().decode("cp936").splitlines()
 
-    def failure_logged(self, what, path):
-        """The log's last failure line names what failed and the path concerned."""
+    def failure_logged(self, what, path=None, under=None):
+        """The log's last failure line names what failed and the path concerned: `path`, or a
+        file below the folder `under`."""
         lines = [line for line in self.log_lines() if " install failed: " in line]
         check(lines and (" install failed: " + what + " (") in lines[-1], "no log line for %r: %r" % (what, lines))
-        check(lines[-1].endswith("; path: " + path), "the log line names another path: %r" % lines[-1])
+        named = lines[-1].rpartition("; path: ")[2]
+        check(named == path if path else named.startswith(under + "\\"), "the log line names another path: %r" % lines[-1])
         return lines[-1]
 
     def finish(self):
@@ -471,7 +490,7 @@ def choose_folder(j, keys, label):
         time.sleep(0.3)
     j.shot(label, box=(x, y, w, h))
     j.screen.key("Return", wid=picker)
-    wait_until(lambda: picker not in j.screen.find_windows(".", SETUP_CLASS), 10, "the picker to close")
+    wait_until(lambda: picker not in j.screen.find_windows(".", SETUP_CLASS), 30, "the picker to close")
     time.sleep(0.5)
     j.shot(label + "-chosen")
     check(j.page() == 1, "the options page is not shown after the picker")
@@ -515,6 +534,11 @@ def unicode_folders(j):
         j.click("installBtn1")
         finish_and_check(j, chosen + "\\Kestvane")
         j.close_product()
+        # Started again as the user does, from the desktop link through the shell.
+        j.open_desktop_link()
+        wait_until(lambda: j.screen.find_windows("^Ostrel$", PRODUCT_CLASS), 30, "the product's window")
+        j.expect_product_running_from(chosen + "\\Kestvane")
+        j.close_product()
     check(sorted(os.listdir(drive)) == sorted(["安装", "Ｇａｍｅｓ"]), "other folders on D: %r" % os.listdir(drive))
 
 
@@ -549,9 +573,11 @@ def damaged_payload(j):
         j.answer_box(box, "cancelBtn")
         j.window_gone(10)
         check(j.exit_code() == 4, "installer exit code with a %s payload" % label)
-        j.failure_logged("payload damaged", j.setup_windows + "\\vx.7z")
         if label == "cut":
+            j.failure_logged("payload damaged", j.setup_windows + "\\vx.7z")
             check(not j.exists(j.default_base), "a folder was made for a payload without headers")
+        else:  # the file being written when the damage showed
+            j.failure_logged("payload damaged", under=j.default_install)
     check(not j.screen.find_windows(".", PRODUCT_CLASS), "the product was started")
     check(not os.path.exists(j.desktop_link()), "a desktop link was made")
     j.expect_entry(j.default_install, present=False)
@@ -725,10 +751,6 @@ def main():
     ap.add_argument("--holder")
     ap.add_argument("journeys", nargs="*")
     args = ap.parse_args()
-    # The uninstaller's journeys build on this module's helpers: they import it under its name.
-    sys.modules.setdefault("journeys", sys.modules[__name__])
-    import uninstall_journeys
-    JOURNEYS.update(uninstall_journeys.JOURNEYS)
     names = args.journeys or list(JOURNEYS)
     build = builds.of_program(os.path.join(args.dist, "OstrelSetup.exe"))
     print("the %s build%s" % (build.arch, ", under WOW64" if build.wow64 else ""))

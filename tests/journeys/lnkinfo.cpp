@@ -1,5 +1,6 @@
 // Reads shell links back through the shell, for the journeys:
-//   lnkinfo LINK.lnk  ->  target, working directory, description, icon path and index, one per line.
+//   lnkinfo LINK.lnk  ->  target, the file it names in full (empty when none), working directory,
+//                         description, icon path and index, one per line.
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
@@ -35,6 +36,10 @@ int wmain(int argc, wchar_t** argv)
                 int icon = -1;
                 link->GetPath(text, MAX_PATH * 4, nullptr, SLGP_RAWPATH);
                 PrintUtf8(L"target", text);
+                // The stored target may be a short (8.3) form: the file it names, in full.
+                wchar_t full[MAX_PATH * 4] = {};
+                GetLongPathNameW(text, full, MAX_PATH * 4);
+                PrintUtf8(L"fulltarget", full);
                 text[0] = 0;
                 link->GetWorkingDirectory(text, MAX_PATH * 4);
                 PrintUtf8(L"workdir", text);

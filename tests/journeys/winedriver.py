@@ -97,6 +97,12 @@ class WinePrefix:
         """Runs a program of the build to its end."""
         return self._run(self.loader, args, **kw)
 
+    def open_with_shell(self, unix_path):
+        """Opens a file as a double click does, through the prefix's `start`. What it starts
+        outlives it and must not hold our pipes: its output goes nowhere."""
+        return subprocess.run([self.wine64, "start", "/unix", unix_path], env=self.env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60).returncode
+
     def _run(self, loader, args, **kw):
         return subprocess.run([loader] + args, env=self.env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **kw)
