@@ -39,6 +39,8 @@ void VX7Z_CALL CreatedThunk(void* context, const wchar_t* path, int kind)
     JobContext* c = static_cast<JobContext*>(context);
     try
     {
+        // The journal first: a replaced file is copied before the library writes into it.
+        if (c->job->journal) c->job->journal->OnLibraryReport(path, kind);
         std::lock_guard<std::mutex> hold(c->lock);
         c->created.push_back(CreatedItem{CUIString(path ? path : L""), kind});
     }
@@ -52,6 +54,8 @@ int VX7Z_CALL CancelThunk(void* context)
     JobContext* c = static_cast<JobContext*>(context);
     try
     {
+        // Also when the old bytes of a file to replace could not be kept: it must not be written.
+        if (c->job->journal && c->job->journal->BackupFailed()) return 1;
         return c->job->isCancelled && c->job->isCancelled() ? 1 : 0;
     }
     catch (...)
@@ -135,6 +139,20 @@ bool ProbeWritable(const wchar_t* dir, uint32_t* error)
     return false;
 }
 
+// A failed or cancelled attempt leaves the machine as it found it: what it created goes, what
+// it replaced gets its old bytes back.
+void TakeBack(InstallResult& result, const NINSTALL_INFO& job, size_t from)
+{
+    if (job.journal == nullptr) return;
+    const DWORD start = GetTickCount();
+    const size_t before = job.journal->Count();
+    result.undone = job.journal->Rollback(from, job.onUndo);
+    result.undoneItems = before - job.journal->Count();
+    result.undoMs = GetTickCount() - start;
+}
+
+void TakeBack(InstallResult& result, const NINSTALL_INFO& job) { TakeBack(result, job, result.journalMark); }
+
 } // namespace
 
 bool SystemFreeSpace(const wchar_t* folder, uint64_t* available)
@@ -206,9 +224,15 @@ InstallResult RunInstallJob(const NINSTALL_INFO& job, IPayloadExtractor* extract
 
     CUIString failedLevel;
     uint32_t error = 0;
-    if (!CreateFolderChain(job.destDir, &result.createdFolders, &failedLevel, &error))
+    const size_t mark = job.journal ? job.journal->Mark() : 0;
+    result.journalMark = mark;
+    const bool chained = CreateFolderChain(job.destDir, &result.createdFolders, &failedLevel, &error);
+    if (job.journal)
+        for (const CUIString& level : result.createdFolders) job.journal->AddFolder(level);
+    if (!chained)
     {
         Fail(result, InstallFailure::FolderNotWritable, failedLevel, error, "cannot create the folder");
+        TakeBack(result, job);
         return result;
     }
     if (!ProbeWritable(job.destDir, &error))
@@ -217,6 +241,7 @@ InstallResult RunInstallJob(const NINSTALL_INFO& job, IPayloadExtractor* extract
         Fail(result, full ? InstallFailure::NotEnoughSpace : InstallFailure::FolderNotWritable, job.destDir, error,
              "cannot write in the folder");
         if (full && freeSpace) freeSpace(job.destDir, &result.available);
+        TakeBack(result, job);
         return result;
     }
     uint64_t available = 0;
@@ -226,6 +251,7 @@ InstallResult RunInstallJob(const NINSTALL_INFO& job, IPayloadExtractor* extract
         if (available < result.required)
         {
             Fail(result, InstallFailure::NotEnoughSpace, job.destDir, 0, "not enough free space");
+            TakeBack(result, job);
             return result;
         }
     }
@@ -251,6 +277,28 @@ InstallResult RunInstallJob(const NINSTALL_INFO& job, IPayloadExtractor* extract
     {
         TakeReport(result, code, *report, job, false);
         if (result.failure == InstallFailure::NotEnoughSpace && freeSpace) freeSpace(job.destDir, &result.available);
+        // Stopped because a file to replace could not be copied, not by the user: say why.
+        CUIString held;
+        uint32_t heldError = 0;
+        if (code == VX7Z_CANCELLED && !(job.isCancelled && job.isCancelled()) && job.journal &&
+            job.journal->BackupFailure(&held, &heldError))
+        {
+            const bool inUse = heldError == ERROR_SHARING_VIOLATION || heldError == ERROR_LOCK_VIOLATION;
+            Fail(result, inUse ? InstallFailure::FileInUse : InstallFailure::FolderNotWritable, held, heldError,
+                 inUse ? "a file is in use" : "cannot keep a copy of a file to replace");
+        }
+        TakeBack(result, job);
     }
+    return result;
+}
+
+InstallResult RunUndoJob(const NINSTALL_INFO& job)
+{
+    InstallResult result;
+    result.failure = InstallFailure::Cancelled;
+    result.code = VX7Z_CANCELLED;
+    result.reason = "cancelled";
+    result.journalMark = job.undoFrom;
+    TakeBack(result, job, job.undoFrom);
     return result;
 }

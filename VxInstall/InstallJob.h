@@ -3,6 +3,7 @@
 // result in terms the wizard can tell the user about.
 #pragma once
 
+#include "InstallJournal.h"
 #include "PayloadExtractor.h"
 #include "core/UIString.h"
 
@@ -45,6 +46,10 @@ struct InstallResult
     uint64_t available = 0;              // bytes the volume has free for this user
     std::vector<CUIString> createdFolders;  // levels of the install folder this attempt created, outermost first
     std::vector<CreatedItem> created;       // what the library created or replaced, in order
+    size_t journalMark = 0;              // where this attempt begins in the run's journal
+    bool undone = true;                  // after a failure or an undo: everything was taken back
+    size_t undoneItems = 0;              // how many created or replaced items were taken back
+    uint32_t undoMs = 0;                 // how long taking them back took
 
     bool Succeeded() const { return failure == InstallFailure::None; }
 };
@@ -59,6 +64,14 @@ struct NINSTALL_INFO
     ProgressCallback onProgress;                         // (done, total) in bytes; may be empty
     std::function<bool()> isCancelled;                   // asked between blocks of work; may be empty
     std::function<void(const InstallResult&)> onFinished;  // on the worker thread, once per job; may be empty
+    // The run's record of what it created; may be null. A failed or cancelled attempt takes
+    // back what it created before it reports.
+    CInstallJournal* journal = nullptr;
+    std::function<void(size_t undone, size_t total)> onUndo;  // while taking back; may be empty
+    // Not an installation: take back what the journal holds from undoFrom on (a finished
+    // attempt the user cancelled after all). The result says Cancelled.
+    bool undoOnly = false;
+    size_t undoFrom = 0;
 };
 
 // Free bytes available to this user on the volume of `folder`; false when unknown.
@@ -73,6 +86,9 @@ uint64_t RequiredBytes(const Vx7zReport& query);
 // written into the folder when it cannot be written or its volume is too small.
 InstallResult RunInstallJob(const NINSTALL_INFO& job, IPayloadExtractor* extractor,
                             FreeSpaceFn freeSpace = &SystemFreeSpace);
+
+// Takes back what the journal holds from job.undoFrom on; the result of an undo-only job.
+InstallResult RunUndoJob(const NINSTALL_INFO& job);
 
 // What a library code means for the user. The archive's presence tells a missing payload from
 // one that cannot be read.

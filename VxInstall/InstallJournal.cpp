@@ -107,14 +107,22 @@ void CInstallJournal::OnLibraryReport(const wchar_t* path, int kind)
     if (kind == VX7Z_CREATED_FOLDER) item.kind = JournalKind::Folder;
     else if (kind == VX7Z_REPLACED_FILE) item.kind = JournalKind::ReplacedFile;
     else item.kind = JournalKind::File;
+    DWORD error = 0;
     if (item.kind == JournalKind::ReplacedFile)
     {
         // Outside the lock: the copy takes as long as the file is large.
         CUIString backup = BackupFor(path);
-        if (!backup.is_empty() && CopyWithTimes(path, backup)) item.backup = backup;
+        if (backup.is_empty()) error = ERROR_FILE_EXISTS;
+        else if (CopyWithTimes(path, backup)) item.backup = backup;
+        else error = GetLastError();
     }
     std::lock_guard<std::mutex> hold(m_lock);
-    if (item.kind == JournalKind::ReplacedFile && item.backup.is_empty()) m_backupFailed = true;
+    if (item.kind == JournalKind::ReplacedFile && item.backup.is_empty() && !m_backupFailed)
+    {
+        m_backupFailed = true;
+        m_backupFailedPath = path;
+        m_backupError = error;
+    }
     m_items.push_back(item);
 }
 
@@ -169,10 +177,21 @@ bool CInstallJournal::BackupFailed() const
     return m_backupFailed;
 }
 
+bool CInstallJournal::BackupFailure(CUIString* path, uint32_t* error) const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_backupFailed) return false;
+    if (path) *path = m_backupFailedPath;
+    if (error) *error = m_backupError;
+    return true;
+}
+
 size_t CInstallJournal::Mark()
 {
     std::lock_guard<std::mutex> hold(m_lock);
     m_backupFailed = false;
+    m_backupFailedPath.empty();
+    m_backupError = 0;
     return m_items.size();
 }
 

@@ -58,6 +58,8 @@ public:
     std::vector<CUIString> Paths(JournalKind kind) const;
     size_t Count() const;
     bool BackupFailed() const;
+    // The first file whose copy could not be made since the last mark, and the Windows error.
+    bool BackupFailure(CUIString* path, uint32_t* error) const;
 
     // Marks the start of an attempt: Rollback and Commit act on what came after the last mark.
     size_t Mark();
@@ -77,4 +79,6 @@ private:
     mutable std::mutex m_lock;
     std::vector<JournalItem> m_items;
     bool m_backupFailed = false;
+    CUIString m_backupFailedPath;
+    uint32_t m_backupError = 0;
 };

@@ -53,4 +53,7 @@ public:
     UninstallEntryPlace entryPlace = UninstallEntryPlace::None;
     std::vector<CUIString> links;             // shortcut files written, in order
     std::vector<CUIString> menuFolders;       // Programs-menu folders the wizard created
+    // Everything the run created or replaced, as it happened; failed and cancelled attempts
+    // have taken theirs back.
+    CInstallJournal journal;
 };

@@ -114,22 +114,6 @@ InstallRecord RecordOfJournal(const CUIString& installDir, const std::vector<Jou
     return record;
 }
 
-InstallRecord RecordOfOutcome(const CUIString& installDir, const CVXInstallOutcome& outcome, bool wow64)
-{
-    std::vector<JournalItem> items;
-    for (const CUIString& folder : outcome.createdFolders) items.push_back({folder, JournalKind::Folder, CUIString(), false});
-    for (const CreatedItem& item : outcome.createdItems)
-    {
-        JournalKind kind = item.kind == VX7Z_CREATED_FOLDER  ? JournalKind::Folder
-                           : item.kind == VX7Z_REPLACED_FILE ? JournalKind::ReplacedFile
-                                                             : JournalKind::File;
-        items.push_back({item.path, kind, CUIString(), false});
-    }
-    for (const CUIString& link : outcome.links) items.push_back({link, JournalKind::Link, CUIString(), false});
-    for (const CUIString& menu : outcome.menuFolders) items.push_back({menu, JournalKind::MenuFolder, CUIString(), false});
-    return RecordOfJournal(installDir, items, outcome.entryPlace, wow64);
-}
-
 bool WriteInstallRecordFile(const CUIString& installDir, const InstallRecord& record)
 {
     CUIString path = installDir + L"\\" + kRecordFileName;

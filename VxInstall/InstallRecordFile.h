@@ -3,7 +3,7 @@
 #pragma once
 
 #include "InstallJournal.h"
-#include "InstallOutcome.h"
+#include "UninstallEntry.h"
 #include "InstallRecord.h"
 #include "core/UIString.h"
 
@@ -26,8 +26,6 @@ CUIString ShellPlaceFolder(ShellPlace place);
 InstallRecord RecordOfJournal(const CUIString& installDir, const std::vector<JournalItem>& items,
                               UninstallEntryPlace entry, bool wow64,
                               CUIString (*placeFolder)(ShellPlace) = &ShellPlaceFolder);
-// The same from what the wizard's outcome holds.
-InstallRecord RecordOfOutcome(const CUIString& installDir, const CVXInstallOutcome& outcome, bool wow64);
 
 // Writes the record into `installDir`, joined with a valid record already there (an installation
 // over an earlier one keeps what that one made). Written to a temporary name, then moved over.

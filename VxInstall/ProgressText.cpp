@@ -1,6 +1,7 @@
 #include "ProgressText.h"
 
 const wchar_t kInstallingText[] = L"正在安装，请不要关闭";
+const wchar_t kCancellingText[] = L"正在取消安装…";
 
 ProgressView ComputeProgressView(int64_t done, int64_t total)
 {

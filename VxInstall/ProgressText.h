@@ -6,6 +6,7 @@
 #include <cstdint>
 
 extern const wchar_t kInstallingText[];
+extern const wchar_t kCancellingText[];  // "正在取消安装…"
 
 struct ProgressView
 {

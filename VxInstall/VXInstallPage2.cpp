@@ -32,7 +32,7 @@ void CVXInstallPage2::OnClick(UINotify& msg)
     CControlUI* sender = msg.sender;
     if (sender == nullptr) return;
     if (sender == m_minimize.get()) Minimize();
-    else if (sender == m_close.get()) ConfirmAndClose();
+    else if (sender == m_close.get()) RequestClose();
 }
 
 void CVXInstallPage2::Show(int64_t done, int64_t total)
@@ -45,6 +45,7 @@ void CVXInstallPage2::Show(int64_t done, int64_t total)
 void CVXInstallPage2::Restart()
 {
     m_completed = 0;
+    m_cancelling = false;
     KillTimer(MainWindow(), kCompletionTimerId);
     Show(0, INT64_MAX);
 }
@@ -53,8 +54,23 @@ void CVXInstallPage2::OnProgChanged()
 {
     // Completion is decided by the attempt's result, not by the counters: a failed attempt may
     // have reported part of the total, and an empty payload reports nothing.
+    if (m_cancelling) return;
     CVXInstallSettings& settings = GetInstallSettings();
     Show(settings.done.load(), settings.total.load());
+}
+
+void CVXInstallPage2::ShowCancelling()
+{
+    m_cancelling = true;
+    m_cancelFrom = m_bar ? m_bar->get_value() : 0;
+    if (m_status) m_status->set_text(kCancellingText);
+}
+
+void CVXInstallPage2::ShowUndoProgress(size_t undone, size_t total)
+{
+    if (!m_cancelling || total == 0 || undone > total) return;
+    const int value = int(int64_t(m_cancelFrom) * int64_t(total - undone) / int64_t(total));
+    if (m_bar) m_bar->set_value(value);
 }
 
 void CVXInstallPage2::OnInstallSucceeded()
@@ -68,9 +84,14 @@ void CVXInstallPage2::OnInstallSucceeded()
     CUIString dir = GetInstallDir();
     CUIString target = dir + L"\\VXApp.exe";
     CUIString link = GetDesktopDirectory() + L"\\" + L"Ostrel" + L".lnk";
+    const bool existed = GetFileAttributesW(link) != INVALID_FILE_ATTRIBUTES;
     if (CreateShortcut(target, dir, L"Ostrel", target, 0, link))
     {
-        if (m_outcome) m_outcome->links.push_back(link);
+        if (m_outcome)
+        {
+            m_outcome->links.push_back(link);
+            m_outcome->journal.AddLink(link, existed);
+        }
         return;
     }
     // The line support already looks for, under the name the step has always had.

@@ -10,6 +10,8 @@
 #include "controls/ProgressUI.h"
 #include "controls/VerticalLayoutUI.h"
 
+#include <cstddef>
+
 const UINT_PTR kCompletionTimerId = 268;
 
 class CVXInstallPage2 : public CVXPage
@@ -29,6 +31,9 @@ public:
     // The attempt succeeded: 100 %, the desktop link, and the last page one second later.
     void OnInstallSucceeded();
     LRESULT OnTimer(UINT message, WPARAM timerId, LPARAM lparam, bool& handled);
+    // The user cancelled: "正在取消安装…", and the bar goes back as the installation is taken back.
+    void ShowCancelling();
+    void ShowUndoProgress(size_t undone, size_t total);
 
     static const Lomar::NotifyMap s_message_map;
 
@@ -37,6 +42,8 @@ private:
 
     CVXInstallOutcome* m_outcome;
     int m_completed = 0;
+    bool m_cancelling = false;  // progress reports no longer redraw
+    int m_cancelFrom = 0;       // the bar's value when the user cancelled
     ControlRef<Lomar::CVerticalLayoutUI> m_root;
     ControlRef<Lomar::CButtonUI> m_minimize;
     ControlRef<Lomar::CButtonUI> m_close;

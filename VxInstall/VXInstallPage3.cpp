@@ -4,7 +4,6 @@
 #include "InstallSettings.h"
 #include "Log.h"
 #include "Registration.h"
-#include "VXMsgBox.h"
 
 #include <shellapi.h>
 
@@ -30,14 +29,23 @@ void CVXInstallPage3::InitControls()
 
 void CVXInstallPage3::FinishInstall()
 {
+    // Once per run, whichever way the user leaves.
+    if (m_finished) return;
+    m_finished = true;
     InstallRegistration done = RegisterInstallation(GetInstallDir());
     if (m_outcome == nullptr) return;
     m_outcome->entryPlace = done.entryPlace;
-    if (done.menu.folderCreated) m_outcome->menuFolders.push_back(done.menu.folder);
+    if (done.menu.folderCreated)
+    {
+        m_outcome->menuFolders.push_back(done.menu.folder);
+        m_outcome->journal.AddMenuFolder(done.menu.folder);
+    }
     m_outcome->links.insert(m_outcome->links.end(), done.menu.links.begin(), done.menu.links.end());
+    for (const CUIString& link : done.menu.links) m_outcome->journal.AddLink(link, false);
     // Last: the record of everything above, which the uninstaller removes again.
     CUIString dir = GetInstallDir();
-    if (!WriteInstallRecordFile(dir, RecordOfOutcome(dir, *m_outcome, IsRunningUnderWow64())))
+    InstallRecord record = RecordOfJournal(dir, m_outcome->journal.Items(), m_outcome->entryPlace, IsRunningUnderWow64());
+    if (!WriteInstallRecordFile(dir, record))
         WriteLog(CUIString(L"VxInstall\\VXInstallPage3 CVXInstallPage3::FinishInstall install record not written: ") + dir);
 }
 
@@ -46,12 +54,7 @@ void CVXInstallPage3::OnClick(UINotify& msg)
     CControlUI* sender = msg.sender;
     if (sender == nullptr) return;
     if (sender == m_minimize.get()) Minimize();
-    else if (sender == m_close.get())
-    {
-        if (ConfirmClose(m_manager) != 1) return;
-        FinishInstall();
-        PostMessageW(MainWindow(), WM_CLOSE, 0, 0);
-    }
+    else if (sender == m_close.get()) RequestClose();  // the main frame finishes, then closes
     else if (sender == m_complete.get())
     {
         FinishInstall();

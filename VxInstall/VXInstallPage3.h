@@ -24,6 +24,7 @@ public:
 
 private:
     CVXInstallOutcome* m_outcome;
+    bool m_finished = false;  // the finishing steps ran
     ControlRef<Lomar::CVerticalLayoutUI> m_root;
     ControlRef<Lomar::CButtonUI> m_minimize;
     ControlRef<Lomar::CButtonUI> m_close;

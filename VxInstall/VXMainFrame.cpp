@@ -9,6 +9,21 @@
 
 using namespace Lomar;
 
+namespace {
+
+// Something the run created could not be taken back (a file held open by another program):
+// it stays listed in the journal, and the log says so.
+void WriteUndoLog()
+{
+    CUIString line;
+    line.format(L"%s %s ", L"VxInstall\\VXMainFrame", L"VXMainFrame::OnInstallFinished");
+    line += L"not everything the installation created could be removed; folder: ";
+    line += GetInstallDir();
+    WriteLog(line);
+}
+
+} // namespace
+
 VXMainFrame::VXMainFrame(IPayloadExtractor* extractor, CVXInstallOutcome* outcome, FreeSpaceFn freeSpace)
     : m_outcome(outcome ? outcome : &m_ownOutcome), m_worker(extractor, freeSpace), m_page0(&m_manager),
       m_page1(&m_manager), m_page2(&m_manager, m_outcome), m_page3(&m_manager, m_outcome)
@@ -34,7 +49,7 @@ VXMainFrame::~VXMainFrame()
         remove_virtual_wnd(name);
     }
     m_tab.reset();
-    // Waits for a running attempt; what it reports now finds no window.
+    // Stops a running attempt, which takes back what it created; what it reports now finds no window.
     m_worker.Stop();
     // An attempt that ended after the window closed: what it created is kept for the clean-up.
     std::lock_guard<std::mutex> lock(m_reportLock);
@@ -50,6 +65,21 @@ void VXMainFrame::on_final_message(HWND window)
     }
     CVXObjectWnd::on_final_message(window);
     delete this;
+}
+
+LRESULT VXMainFrame::on_close(UINT, WPARAM, LPARAM, bool& handled)
+{
+    // Whoever asks (a skin's close button, Alt+F4, the taskbar, another program), the answer
+    // depends on how far the installation got; it is given from the message loop, so that a
+    // program that sent WM_CLOSE does not wait for the user.
+    if (m_closeAllowed)
+    {
+        handled = false;
+        return 0;
+    }
+    handled = true;
+    PostToWindow(VXE_CLOSE_REQUEST);
+    return 0;
 }
 
 void VXMainFrame::init_window()
@@ -104,6 +134,12 @@ void VXMainFrame::OnEvent(int code, int argument, int)
     case VXE_INSTALL_FINISHED:
         OnInstallFinished();
         break;
+    case VXE_CLOSE_REQUEST:
+        OnCloseRequest();
+        break;
+    case VXE_UNDO_PROGRESS:
+        OnUndoProgress(size_t(m_undoDone.load()), size_t(m_undoTotal.load()));
+        break;
     default:
         break;
     }
@@ -123,7 +159,69 @@ void VXMainFrame::StartInstall()
     job.destDir = GetInstallDir();
     job.onProgress = [this](uint64_t done, uint64_t total) { OnExtractProgress(done, total); };
     job.onFinished = [this](const InstallResult& result) { OnAttemptFinished(result); };
+    job.isCancelled = [this] { return m_cancelRequested.load(); };
+    job.journal = &m_outcome->journal;
+    job.onUndo = [this](size_t undone, size_t total) {
+        m_undoDone.store(undone);
+        m_undoTotal.store(total);
+        RaiseEvent(VXE_POST, VXE_UNDO_PROGRESS, 0);
+    };
     m_worker.PostJob(job);
+}
+
+void VXMainFrame::OnCloseRequest()
+{
+    if (m_boxOpen || m_closeAllowed) return;  // the box is answered first; or the window is closing already
+    switch (m_outcome->state)
+    {
+    case CVXInstallOutcome::State::NotStarted:
+    case CVXInstallOutcome::State::Failed:
+    case CVXInstallOutcome::State::Cancelled:
+        CloseNow();
+        return;
+    case CVXInstallOutcome::State::Installed:
+        // Installed: leaving finishes the installation, whichever way the user leaves.
+        m_page3.FinishInstall();
+        CloseNow();
+        return;
+    case CVXInstallOutcome::State::Running:
+        break;
+    }
+    if (m_cancelRequested.load()) return;  // being taken back; the window closes when it is done
+    m_boxOpen = true;
+    int answer = ConfirmClose(&m_manager);
+    m_boxOpen = false;
+    // What counts is the state when the user answers: a result that came meanwhile waited.
+    if (answer == 1) Cancel();
+    else OnInstallFinished();
+}
+
+void VXMainFrame::Cancel()
+{
+    m_cancelledAt = GetTickCount();
+    m_cancelRequested.store(true);
+    m_page2.ShowCancelling();
+    OnInstallFinished();  // a result that came while the box was open is taken back now
+}
+
+void VXMainFrame::OnUndoProgress(size_t undone, size_t total)
+{
+    if (m_cancelRequested.load()) m_page2.ShowUndoProgress(undone, total);
+}
+
+void VXMainFrame::CloseNow()
+{
+    m_closeAllowed = true;
+    PostMessageW(get_hwnd(), WM_CLOSE, 0, 0);
+}
+
+bool VXMainFrame::TakePendingResult(InstallResult& result)
+{
+    std::lock_guard<std::mutex> lock(m_reportLock);
+    if (!m_resultPending) return false;
+    result = std::move(m_pendingResult);
+    m_resultPending = false;
+    return true;
 }
 
 void VXMainFrame::OnExtractProgress(uint64_t done, uint64_t total)
@@ -146,29 +244,64 @@ void VXMainFrame::OnAttemptFinished(const InstallResult& result)
 
 void VXMainFrame::OnInstallFinished()
 {
+    // While a box is open the result waits for the answer.
+    if (m_boxOpen) return;
     InstallResult result;
+    if (!TakePendingResult(result)) return;
+    if (m_cancelRequested.load())
     {
-        std::lock_guard<std::mutex> lock(m_reportLock);
-        if (!m_resultPending) return;
-        result = std::move(m_pendingResult);
-        m_resultPending = false;
+        if (result.Succeeded())
+        {
+            // It finished before it could stop: take the whole attempt back.
+            NINSTALL_INFO undo;
+            undo.undoOnly = true;
+            undo.undoFrom = result.journalMark;
+            undo.journal = &m_outcome->journal;
+            undo.onUndo = [this](size_t undone, size_t total) {
+                m_undoDone.store(undone);
+                m_undoTotal.store(total);
+                RaiseEvent(VXE_POST, VXE_UNDO_PROGRESS, 0);
+            };
+            undo.onFinished = [this](const InstallResult& r) { OnAttemptFinished(r); };
+            m_worker.PostJob(undo);
+            return;
+        }
+        // Taken back already (a cancelled or failed attempt undoes itself).
+        const DWORD ended = GetTickCount();
+        result.failure = InstallFailure::Cancelled;
+        m_outcome->AttemptFinished(result);
+        CUIString line;
+        line.format(L"%s %s install cancelled: ended %lu ms after the answer, %lu items taken back in %lu ms",
+                    L"VxInstall\\VXMainFrame", L"VXMainFrame::OnInstallFinished",
+                    (unsigned long)(ended - m_cancelledAt), (unsigned long)result.undoneItems,
+                    (unsigned long)result.undoMs);
+        WriteLog(line);
+        if (!result.undone) WriteUndoLog();
+        CloseNow();
+        return;
     }
     m_outcome->AttemptFinished(result);
     if (result.Succeeded())
     {
+        // Kept: the copies of the files it replaced are no longer needed.
+        m_outcome->journal.Commit(result.journalMark);
         m_page2.OnInstallSucceeded();
         return;
     }
-    if (result.failure == InstallFailure::Cancelled) return;  // asked for by the user: nothing to tell
+    if (result.failure == InstallFailure::Cancelled) return;
 
     CUIString line;
     line.format(L"%s %s ", L"VxInstall\\VXMainFrame", L"VXMainFrame::OnInstallFinished");
     line += FailureLogMessage(result);
     WriteLog(line);
 
+    if (!result.undone) WriteUndoLog();
+
     FailureNotice notice = DescribeFailure(result);
     // "退出" is always the second button; the first, when there is one, is the way on.
+    m_boxOpen = true;
     int answer = AskOverMainWindow(&m_manager, notice.title, notice.message, notice.actionText, kExitText, false);
+    m_boxOpen = false;
     if (answer == 1 && notice.action == FailureAction::ChooseAgain)
     {
         if (m_tab) m_tab->select_item(1);
@@ -179,6 +312,6 @@ void VXMainFrame::OnInstallFinished()
     }
     else
     {
-        PostMessageW(get_hwnd(), WM_CLOSE, 0, 0);
+        CloseNow();
     }
 }

@@ -13,6 +13,7 @@
 #include "VXObjectWnd.h"
 #include "controls/TabLayoutUI.h"
 
+#include <atomic>
 #include <mutex>
 
 class VXMainFrame : public CVXObjectWnd
@@ -24,6 +25,7 @@ public:
     ~VXMainFrame() override;
 
     void on_final_message(HWND window) override;
+    LRESULT on_close(UINT message, WPARAM wparam, LPARAM lparam, bool& handled) override;
     void init_window() override;
     LRESULT handle_custom_message(UINT message, WPARAM wparam, LPARAM lparam, bool& handled) override;
     LRESULT OnWindowTimer(UINT message, WPARAM wparam, LPARAM lparam, bool& handled) override;
@@ -38,6 +40,15 @@ private:
     void PostToWindow(int code);
     void StartInstall();
     void OnInstallFinished();
+    // Every close route ends here, on the UI thread, outside WM_CLOSE.
+    void OnCloseRequest();
+    // The user confirmed closing during the installation: stop it and take it back.
+    void Cancel();
+    void OnUndoProgress(size_t undone, size_t total);
+    // Lets the next WM_CLOSE through and posts it.
+    void CloseNow();
+    // The result of the attempt, when one came; under m_reportLock.
+    bool TakePendingResult(InstallResult& result);
 
     // Declared before the worker, so that they outlive its join: a report or a result that
     // comes while the worker is being stopped still finds its lock.
@@ -45,6 +56,14 @@ private:
     HWND m_reportWindow = nullptr;   // where reports are posted; null once the window is gone
     bool m_resultPending = false;    // under m_reportLock
     InstallResult m_pendingResult;   // under m_reportLock
+    // Read by the running job, so declared before the worker as well.
+    std::atomic<bool> m_cancelRequested{false};
+    std::atomic<uint64_t> m_undoDone{0};
+    std::atomic<uint64_t> m_undoTotal{0};
+
+    bool m_closeAllowed = false;  // the next WM_CLOSE closes the window
+    DWORD m_cancelledAt = 0;      // tick of the user's "确定", for the log
+    bool m_boxOpen = false;       // a box of ours runs over the window; close requests wait for its answer
 
     CVXInstallOutcome m_ownOutcome;
     CVXInstallOutcome* m_outcome;

@@ -1,7 +1,5 @@
 #include "VXPage.h"
 
-#include "VXMsgBox.h"
-
 void CVXPage::OnEvent(int code, int argument, int extra)
 {
     if (code == VXE_POST && HasRelayTarget()) RaiseEvent(code, argument, extra);
@@ -9,9 +7,4 @@ void CVXPage::OnEvent(int code, int argument, int extra)
 
 void CVXPage::Minimize() const { SendMessageW(MainWindow(), WM_SYSCOMMAND, SC_MINIMIZE, 0); }
 
-bool CVXPage::ConfirmAndClose() const
-{
-    if (ConfirmClose(m_manager) != 1) return false;
-    PostMessageW(MainWindow(), WM_CLOSE, 0, 0);
-    return true;
-}
+void CVXPage::RequestClose() const { PostMessageW(MainWindow(), WM_CLOSE, 0, 0); }

@@ -1,5 +1,5 @@
 // What the four wizard pages share: a notification pump of their own, the event relay to
-// the main frame, and the minimise and confirmed-close buttons of the borderless window.
+// the main frame, and the minimise and close buttons of the borderless window.
 #pragma once
 
 #include "VxBase.h"
@@ -19,8 +19,8 @@ public:
 protected:
     HWND MainWindow() const { return m_manager ? m_manager->get_window() : nullptr; }
     void Minimize() const;
-    // The close confirmation; true when the user answered "确定" and the window is closing.
-    bool ConfirmAndClose() const;
+    // Asks the main window to close; what that means on each page is the main frame's decision.
+    void RequestClose() const;
 
     Lomar::CPaintManagerUI* m_manager;  // the main window's; not owned
 };

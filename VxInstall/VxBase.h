@@ -12,6 +12,8 @@ enum VxEventCode
     VXE_START_INSTALL = 53, // create the install folder and queue the extraction
     VXE_PROGRESS = 54,      // the extraction counters changed
     VXE_INSTALL_FINISHED = 55,  // an installation attempt ended; its result waits in the main frame
+    VXE_CLOSE_REQUEST = 56,     // the window was asked to close, by any route; decided outside WM_CLOSE
+    VXE_UNDO_PROGRESS = 57,     // taking back a cancelled installation moved on
 };
 
 // The window message that carries a posted event: wParam = event code, lParam = 0.

@@ -232,6 +232,44 @@ TEST(InstallJob, SuccessRecordsTheFoldersItCreatedOutermostFirst)
     EXPECT_EQ(0, entries);
 }
 
+// A failed attempt takes back what it created, journalled: the folders it made and the files
+// the library reported go; a folder that was there before stays. A successful one keeps it all.
+TEST(InstallJob, AFailedAttemptTakesBackWhatItCreated)
+{
+    std::wstring root = MakeTestFolder(L"takeback");
+    std::wstring dest = root + L"\\Kestvane\\Kestvane";
+    for (int32_t code : {int32_t(VX7Z_DISK_FULL), int32_t(VX7Z_OK)})
+    {
+        SCOPED_TRACE(code);
+        StandInExtractor lib;
+        lib.extractCode = code;
+        lib.creates = {L"a.bin"};
+        CInstallJournal journal;
+        NINSTALL_INFO job = Job(PresentArchive(root), dest);
+        job.journal = &journal;
+        size_t steps = 0;
+        job.onUndo = [&](size_t, size_t) { ++steps; };
+        InstallResult r = RunInstallJob(job, &lib, &InjectedFreeSpace);
+        if (code == VX7Z_OK)
+        {
+            ASSERT_TRUE(r.Succeeded());
+            EXPECT_EQ(3u, journal.Count());  // two folder levels, one file
+            EXPECT_TRUE(IsDirectory(dest));
+            EXPECT_EQ(0u, steps);
+        }
+        else
+        {
+            EXPECT_EQ(InstallFailure::NotEnoughSpace, r.failure);
+            EXPECT_TRUE(r.undone);
+            EXPECT_EQ(3u, r.undoneItems);
+            EXPECT_EQ(3u, steps);
+            EXPECT_EQ(0u, journal.Count());
+            EXPECT_FALSE(IsDirectory(root + L"\\Kestvane"));
+            EXPECT_TRUE(IsFile(root + L"\\vx.7z"));
+        }
+    }
+}
+
 TEST(CreateFolderChain, RecordsOnlyTheLevelsItCreated)
 {
     std::wstring root = MakeTestFolder(L"chain");

@@ -157,6 +157,11 @@ TEST(InstallJournal, AReplacedFileThatCannotBeCopiedIsFlagged)
     journal.OnLibraryReport((root + L"\\held.exe").c_str(), VX7Z_REPLACED_FILE);
     CloseHandle(held);
     EXPECT_TRUE(journal.BackupFailed());
+    Lomar::CUIString path;
+    uint32_t error = 0;
+    ASSERT_TRUE(journal.BackupFailure(&path, &error));
+    EXPECT_EQ(root + L"\\held.exe", std::wstring(path.data()));
+    EXPECT_EQ(uint32_t(ERROR_SHARING_VIOLATION), error);
     EXPECT_TRUE(journal.Items()[0].backup.is_empty());
     // Nothing was written into it: undoing cannot give anything back and says so.
     EXPECT_FALSE(journal.Rollback());

@@ -4,6 +4,8 @@
 
 #include "PayloadExtractor.h"
 
+#include <windows.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -27,6 +29,7 @@ public:
     uint32_t systemError = 0;
     std::vector<std::wstring> creates;  // reported to onCreated, relative to destDir, before success
     std::atomic<bool> release{true};    // while false, Extract blocks
+    bool untilCancelled = false;        // Extract writes `creates`, then runs until asked to stop
 
     // What was asked.
     std::mutex m;
@@ -74,6 +77,21 @@ public:
         ++started;
         while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (untilCancelled)
+        {
+            for (const std::wstring& item : creates)
+            {
+                std::wstring path = std::wstring(job->destDir) + L"\\" + item;
+                if (job->onCreated) job->onCreated(job->context, path.c_str(), VX7Z_CREATED_FILE);
+                HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+                if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+            }
+            while (!(job->isCancelled && job->isCancelled(job->context)))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            --inFlight;
+            report->code = VX7Z_CANCELLED;
+            return VX7Z_CANCELLED;
+        }
         bool cancelled = job->isCancelled && job->isCancelled(job->context);
         for (const std::wstring& item : creates)
             if (job->onCreated) job->onCreated(job->context, (std::wstring(job->destDir) + L"\\" + item).c_str(), 1);

@@ -51,7 +51,7 @@ TEST(InstallThread, JobQueuedRightAfterConstructionIsHandledWithItsResult)
     }
     EXPECT_EQ(L"C:\\a\\vx.7z", lib.archives[0]);
     EXPECT_EQ(dest, lib.dests[0]);
-    EXPECT_FALSE(lib.hadCancel[0]);  // no cancel callback in the job: none reaches the library
+    EXPECT_TRUE(lib.hadCancel[0]);  // always one: stopping the worker cancels the running job
     EXPECT_EQ(1, results.load());
     EXPECT_EQ(InstallFailure::None, seen);
 }
@@ -138,6 +138,33 @@ TEST(InstallThread, StopDuringALongJobWaitsForItAndDiscardsTheRest)
     releaser.join();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(1u, lib.Finished());
+}
+
+// Stopping the worker stops the running extraction, which would otherwise never end, and the
+// attempt takes back what it created (its files and the install folder) before it reports.
+TEST(InstallThread, StopCancelsTheRunningJobAndTakesItBack)
+{
+    StandInExtractor lib;
+    lib.untilCancelled = true;
+    lib.creates = {L"a.bin", L"b.bin"};
+    std::wstring base = MakeTestFolder(L"stop-cancels");
+    std::wstring dest = base + L"\\Kestvane\\Kestvane";
+    CInstallJournal journal;
+    InstallResult result;
+    {
+        CVXInstallThread worker(&lib, &Plenty);
+        NINSTALL_INFO job = Job(L"C:\\vx.7z", dest);
+        job.journal = &journal;
+        job.onFinished = [&](const InstallResult& r) { result = r; };
+        worker.PostJob(job);
+        while (lib.started.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        while (!IsFile(dest + L"\\b.bin")) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(InstallFailure::Cancelled, result.failure);
+    EXPECT_TRUE(result.undone);
+    EXPECT_EQ(4u, result.undoneItems);  // two folder levels, two files
+    EXPECT_EQ(0u, journal.Count());
+    EXPECT_FALSE(IsDirectory(base + L"\\Kestvane"));
 }
 
 TEST(InstallThread, ManyJobsFromManyPostsAreNeverLost)

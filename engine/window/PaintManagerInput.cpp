@@ -127,9 +127,7 @@ bool CPaintManagerUI::message_handler(UINT message, WPARAM wparam, LPARAM lparam
     }
     case WM_CLOSE:
     {
-        const uint16_t ks = get_key_state();
-        if (m_hover) deliver(m_hover, UIEVENT_MOUSELEAVE, wparam, lparam, m_last_mouse, ks);
-        if (m_capture) deliver(m_capture, UIEVENT_BUTTONUP, wparam, lparam, m_last_mouse, ks);
+        release_mouse();
         set_focus(nullptr);
         HWND owner = GetWindow(m_window, GW_OWNER);
         if (GetActiveWindow() == m_window && owner) SetFocus(owner);
@@ -447,6 +445,33 @@ bool CPaintManagerUI::translate_message(const MSG* msg)
         return m->translate_accelerator(&copy) || m->pre_message_handler(msg->message, msg->wParam, msg->lParam, result);
     }
     return false;
+}
+
+void CPaintManagerUI::release_mouse()
+{
+    const uint16_t ks = get_key_state();
+    if (m_hover)
+    {
+        CUIPtrArray extra(m_mouse_leave_controls);
+        for (int i = 0; i < extra.size(); ++i)
+            deliver(static_cast<CControlUI*>(extra[i]), UIEVENT_MOUSELEAVE, 0, 0, m_last_mouse, ks, m_hover);
+        if (m_hover) deliver(m_hover, UIEVENT_MOUSELEAVE, 0, 0, m_last_mouse, ks);
+        m_hover = nullptr;
+    }
+    m_tooltip.hide();
+    if (m_capture)
+    {
+        // The button-up lands just outside the control, so that no control takes it for a click.
+        CControlUI* held = m_capture;
+        m_capture = nullptr;
+        const CUIRect pos = held->get_pos();
+        deliver(held, UIEVENT_BUTTONUP, 0, 0, CUIPoint(pos.left - 1, pos.top - 1), ks);
+    }
+    if (m_mouse_captured)
+    {
+        m_mouse_captured = false;
+        ReleaseCapture();
+    }
 }
 
 } // namespace Lomar

@@ -60,6 +60,9 @@ public:
     CControlUI* get_capture() const { return m_capture; }
     CUIPoint get_last_mouse() const { return m_last_mouse; }
     void forget_control(CControlUI* control);
+    // The window is being closed: the hovered control gets its mouse-leave and the control that
+    // holds the mouse lets go without a click, whatever the window then decides about closing.
+    void release_mouse();
     void add_delayed_cleanup(CControlUI* control);
     int delayed_cleanup_count() const { return m_delayed_cleanup.size(); }
 

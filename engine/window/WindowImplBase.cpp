@@ -268,7 +268,12 @@ LRESULT WindowImplBase::handle_message(UINT message, WPARAM wparam, LPARAM lpara
     case WM_SIZE: result = on_size(message, wparam, lparam, handled); break;
     case WM_SETFOCUS: result = on_set_focus(message, wparam, lparam, handled); break;
     case WM_KILLFOCUS: result = on_kill_focus(message, wparam, lparam, handled); break;
-    case WM_CLOSE: result = on_close(message, wparam, lparam, handled); break;
+    case WM_CLOSE:
+        // Before the window decides: a window that asks first, or stays open, must not leave a
+        // held button to click when the mouse is let go.
+        m_manager.release_mouse();
+        result = on_close(message, wparam, lparam, handled);
+        break;
     case WM_GETMINMAXINFO: result = on_get_min_max_info(message, wparam, lparam, handled); break;
     case WM_NCCALCSIZE: result = on_nc_calc_size(message, wparam, lparam, handled); break;
     case WM_NCHITTEST: result = on_nc_hit_test(message, wparam, lparam, handled); break;

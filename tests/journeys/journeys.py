@@ -160,7 +160,10 @@ class Journey:
         def find():
             for wid in self.screen.find_windows("^Ostrel$", SETUP_CLASS):
                 if wid != self.wid:
-                    x, y, w, h = self.screen.geometry(wid)
+                    try:
+                        x, y, w, h = self.screen.geometry(wid)
+                    except DriverError:
+                        continue  # gone meanwhile
                     if (w, h) == (417, 212):
                         return (wid, x, y)
             return None
@@ -421,23 +424,24 @@ def agreement_and_back(j):
 
 
 def close_buttons(j):
+    # Before the installation starts, the close buttons close at once, as Alt+F4 does.
+    for page, button in ((0, "closebtn"), (1, "closebtn1")):
+        j.start()
+        j.wait_page(0)
+        if page == 1:
+            j.click("customBtn")
+            j.wait_page(1)
+        j.click(button)
+        j.window_gone(10)
+        check(j.exit_code() == 2, "installer exit code after %s" % button)  # closed before the installation started
+        check(not j.exists(j.default_base), "closing on the %s page left a folder" % PAGE_NAMES[page])
+    # On the completion page the close button finishes the installation without starting it.
     j.start()
     j.wait_page(0)
-    j.answer_close("cancel")
-    j.wait_page(0)
-    j.answer_close("box-close")
-    j.wait_page(0)
-    j.click("customBtn")
-    j.wait_page(1)
-    j.answer_close("cancel")
-    j.wait_page(1)
-    j.click("installBtn1")
-    wait_until(lambda: os.path.exists(j.desktop_link()), 60, "the desktop link at 100 %")
-    j.wait_page(3)
-    j.answer_close("cancel")
-    j.wait_page(3)
+    j.click("installBtn")
+    j.wait_page(3, timeout=60)
     j.expect_entry(j.default_install, present=False)
-    j.answer_close("ok")
+    j.click("closebtn3")
     j.window_gone(10)
     check(j.exit_code() == 0, "installer exit code")
     j.expect_entry(j.default_install)
@@ -445,32 +449,273 @@ def close_buttons(j):
     check(not j.screen.find_windows(".", PRODUCT_CLASS), "the product was started")
 
 
-def close_on_welcome_with_ok(j):
+def button_held_while_closing(j):
+    """The install button held with the real pointer while Alt+F4 closes the wizard: closing
+    lets the button go without a click, so no installation starts behind the closing window."""
     j.start()
     j.wait_page(0)
-    j.answer_close("ok")
+    ox, oy = j.origin
+    cx, cy = MAIN["installBtn"].centre
+    j.screen.move(ox + cx, oy + cy)
+    time.sleep(0.3)
+    j.screen._xdo("mousedown", 1)
+    time.sleep(0.3)
+    j.shot("install-held")
+    j.screen._xdo("key", "alt+F4")
+    time.sleep(0.5)
+    j.screen._xdo("mouseup", 1)
     j.window_gone(10)
-    check(j.exit_code() == 2, "installer exit code")
-    check(not j.exists(j.default_base), "closing on the welcome page left a folder")
+    check(j.exit_code() == 2, "installer exit code")  # closed before the installation started
+    check(not j.exists(j.default_base), "an installation started as the window closed")
 
 
-def alt_f4_during_extraction(j):
+# --- closing during the extraction --------------------------------------------------------
+# What a run may leave behind on drive C: its log and temporary files; and what Wine itself
+# keeps up to date there. The registry is compared as `reg export` writes it.
+def _volatile(rel, user):
+    return (rel.startswith("users/%s/AppData/Local/Kestvane" % user) or
+            rel.startswith("users/%s/AppData/Local/Temp" % user) or
+            rel.startswith("windows/temp") or rel == "vx-reg-export.reg")
+
+
+def drive_snapshot(j, hash_under=()):
+    """Every folder and file of drive C:, files with size and time, and the bytes' digest for
+    files below one of `hash_under` (Windows paths)."""
+    import hashlib
+    roots = [j.prefix.unix_path(w) for w in hash_under]
+    snap = {}
+    for top, dirs, files in os.walk(j.prefix.drive_c):
+        for name in dirs + files:
+            full = os.path.join(top, name)
+            rel = os.path.relpath(full, j.prefix.drive_c)
+            if _volatile(rel, j.prefix.user):
+                continue
+            if os.path.islink(full) or os.path.isdir(full):
+                snap[rel] = ("dir",) if os.path.isdir(full) else ("link", os.readlink(full))
+                continue
+            st = os.stat(full)
+            digest = None
+            if any(full.startswith(r + os.sep) for r in roots):
+                h = hashlib.sha1()
+                with open(full, "rb") as f:
+                    for block in iter(lambda: f.read(1 << 20), b""):
+                        h.update(block)
+                digest = h.hexdigest()
+            snap[rel] = ("file", st.st_size, st.st_mtime_ns, digest)
+    return snap
+
+
+def registry_snapshot(j):
+    text = {}
+    for key in ("HKLM\\Software", "HKCU\\Software"):
+        exported = os.path.join(j.prefix.drive_c, "vx-reg-export.reg")
+        for attempt in range(3):  # a prefix just started may still be setting itself up
+            r = j.prefix._run(j.prefix.wine64, ["reg", "export", key, "C:\\vx-reg-export.reg", "/y"])
+            if r.returncode == 0 and os.path.exists(exported):
+                break
+            time.sleep(2)
+        check(r.returncode == 0, "reg export %s: %s (exit %d)" % (key, r.stdout, r.returncode))
+        with open(exported, "rb") as f:
+            text[key] = f.read().decode("utf-16").splitlines()
+        os.remove(exported)
+    return text
+
+
+def compare_snapshots(before, after, what):
+    changed = sorted(k for k in set(before) | set(after) if before.get(k) != after.get(k))
+    check(not changed, "%s differs after the cancelled run: %r" % (what, changed[:12]))
+
+
+# Wine's user32 keeps its own copy of the desktop's parameters here, made by any window.
+WINE_OWN_KEYS = ("[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters",)
+
+
+def _without_wine_keys(lines):
+    kept, skipping = [], False
+    for line in lines:
+        if line.startswith("["):
+            skipping = line.startswith(WINE_OWN_KEYS)
+        if not skipping:
+            kept.append(line)
+    return kept
+
+
+def compare_registry(before, after):
+    import difflib
+    for key in before:
+        diff = [l for l in difflib.unified_diff(_without_wine_keys(before[key]), _without_wine_keys(after[key]),
+                                                lineterm="", n=0)
+                if l[:1] in "+-" and not l.startswith(("+++", "---"))]
+        check(not diff, "the registry under %s differs after the cancelled run: %r" % (key, diff[:12]))
+
+
+def payload_sizes(j):
+    """The big payload's files and their sizes."""
+    listing = subprocess.run(["7zz", "l", "-slt", j.args.big_payload], stdout=subprocess.PIPE, text=True,
+                             check=True).stdout
+    sizes = {}
+    for block in listing.split("\n\n"):
+        fields = dict(line.split(" = ", 1) for line in block.splitlines() if " = " in line)
+        if "Type" in fields or fields.get("Attributes", "").startswith("D"):
+            continue  # the archive itself, or a folder
+        if "Path" in fields and "Size" in fields:
+            sizes[fields["Path"]] = int(fields["Size"])
+    check(sizes, "the big payload lists no files")
+    return sizes
+
+
+def extracted_completely(j, sizes):
+    folder = j.prefix.unix_path(j.default_install)
+    for rel, size in sizes.items():
+        p = os.path.join(folder, *rel.split("/"))
+        if os.path.isdir(p):
+            continue
+        if not os.path.isfile(p) or os.path.getsize(p) != size:
+            return False
+    return True
+
+
+def start_big_install(j):
     shutil.copy2(j.args.big_payload, os.path.join(j.setup_dir, "vx.7z"))
     j.start()
     j.wait_page(0)
     j.click("installBtn")
-    wait_until(lambda: os.path.isdir(j.prefix.unix_path(j.default_install)) and
-               os.listdir(j.prefix.unix_path(j.default_install)), 30, "extraction to begin")
-    j.shot("progress-running")
+
+
+def wait_extracting(j, replacing=False):
+    """Until the extraction has written into the folder (with `replacing`, until it is replacing
+    files of the earlier installation: their copies are there)."""
+    folder = j.prefix.unix_path(j.default_install)
+
+    def going():
+        if not os.path.isdir(folder):
+            return False
+        if not replacing:
+            return bool(os.listdir(folder))
+        for top, _, files in os.walk(folder):
+            if any(".~vxold" in f for f in files):
+                return True
+        return False
+    wait_until(going, 60, "the extraction to be under way")
+
+
+def close_by(j, route):
+    if route == "alt+F4":
+        j.screen.key("alt+F4", wid=j.wid)
+    elif route == "taskbar":
+        j.screen.request_close(j.wid)
+    else:
+        j.click("closebtn2")
+
+
+def ask_close(j, route, label):
+    """Closes by `route` during the extraction: the box must come, over the progress page."""
+    close_by(j, route)
+    box = j.box_window(10)
+    check(j.proc.poll() is None, "the installer ended on %s" % route)
+    j.shot(label, box=(box[1], box[2], 417, 212))
+    j.shot(label + "-over-wizard")
+    return box
+
+
+def cancel_and_time(j, box, label):
+    """Answers "确定"; the page says it is cancelling while the bar goes back; the process ends
+    with 5. Prints the time from the answer to the end and what the log says it took."""
+    wid, x, y = box
+    cx, cy = BOX["okBtn"].centre
+    j.screen.move(x + cx, y + cy)
+    time.sleep(0.15)
+    answered = time.time()
+    j.screen._xdo("click", 1)
+    # Under Wine without a window manager a window takes 2 s to be withdrawn: the box, then
+    # the main window, each wait for it.
+    gone_at = None
+    frames = 0
+    while j.proc.poll() is None and time.time() - answered < 120:
+        windows = j.screen.find_windows("^Ostrel$", SETUP_CLASS)
+        if gone_at is None and not windows:
+            gone_at = time.time()
+        if windows and frames < 12:
+            frames += 1
+            j.shot("%s-cancelling-%02d" % (label, frames))  # "正在取消安装…", the bar going back
+        time.sleep(0.05)
+    code = j.exit_code(10)
+    took = time.time() - answered
+    check(code == 5, "installer exit code %r after cancelling" % code)
+    lines = [l for l in j.log_lines() if " install cancelled: " in l]
+    check(lines, "no log line for the cancel")
+    m = re.search(r"ended (\d+) ms after the answer, (\d+) items taken back in (\d+) ms", lines[-1])
+    check(m, "the cancel log line is %r" % lines[-1])
+    ended, items, undo = (int(v) for v in m.groups())
+    print("cancel time (%s): %.2f s from the answer to the exit (window gone after %s); the installer: ended %d ms "
+          "after the answer, %d items taken back in %d ms, so %d ms without the deletion" %
+          (label, took, "%.2f s" % (gone_at - answered) if gone_at else "-", ended, items, undo, ended - undo))
+    j.window_gone(10)
+
+
+def cancel_fresh_install(j):
+    """A fresh installation cancelled, mid-extraction and once the extraction has ended while the
+    box was open: drive C: and the registry are as before the run."""
+    shutil.copy2(j.args.big_payload, os.path.join(j.setup_dir, "vx.7z"))
+    drive_before = drive_snapshot(j)
+    reg_before = registry_snapshot(j)
+    sizes = payload_sizes(j)
+    for route, hold in (("alt+F4", False), ("taskbar", True)):
+        start_big_install(j)
+        wait_extracting(j)
+        box = ask_close(j, route, "confirm-" + route)
+        if hold:
+            # The extraction ends while the box is open: the result waits for the answer.
+            wait_until(lambda: extracted_completely(j, sizes), 300, "the extraction to end behind the box")
+            time.sleep(3)
+            check(not os.path.exists(j.desktop_link()), "the completion went on behind the box")
+            check(j.box_window(2)[1:] == box[1:], "the box went away by itself")
+            j.shot("ended-behind-box")
+        cancel_and_time(j, box, route + ("-after-the-end" if hold else ""))
+        check(not os.path.exists(j.desktop_link()), "a desktop link was made")
+        compare_snapshots(drive_before, drive_snapshot(j), "drive C:")
+        compare_registry(reg_before, registry_snapshot(j))
+
+
+def close_routes_and_reinstall(j):
+    """Every close route during the extraction asks; "取消" goes on, also when the extraction ends
+    while the box is open; Alt+F4 on the completion page finishes without starting the product.
+    Then a reinstall over that installation, cancelled: the installation is as it was."""
+    sizes = payload_sizes(j)
+    start_big_install(j)
+    wait_extracting(j)
+    for route in ("alt+F4", "close-button"):
+        box = ask_close(j, route, "confirm-" + route)
+        j.answer_box(box, "cancelBtn")
+        check(j.proc.poll() is None, "the installer ended after 取消")
+        time.sleep(0.5)
+        check(not extracted_completely(j, sizes), "the extraction ended too soon for the next route")
+    box = ask_close(j, "taskbar", "confirm-taskbar")
+    wait_until(lambda: extracted_completely(j, sizes), 300, "the extraction to end behind the box")
+    time.sleep(3)
+    check(not os.path.exists(j.desktop_link()), "the completion went on behind the box")
+    j.shot("ended-behind-box")
+    j.answer_box(box, "cancelBtn")
+    j.wait_page(3, timeout=30)
     j.screen.key("alt+F4", wid=j.wid)
-    started = time.time()
-    j.window_gone(5)
-    check(time.time() - started < 5, "the window did not disappear at once")
-    check(j.proc.poll() is None, "the process ended before its extraction did")
-    check(j.exit_code(300) == 5, "installer exit code")  # closed during the installation
-    check(not os.path.exists(j.desktop_link()), "a desktop link was made")
-    check(not os.path.exists(j.prefix.unix_path(MENU_FOLDER)), "menu links were made")
-    j.expect_entry(j.default_install, present=False)
+    j.window_gone(10)
+    check(j.exit_code() == 0, "installer exit code after Alt+F4 on the completion page")
+    j.expect_entry(j.default_install)
+    j.expect_links(j.default_install, menu=True)
+    check(not j.screen.find_windows(".", PRODUCT_CLASS), "the product was started")
+
+    # The reinstall, cancelled while it replaces files.
+    kept = [j.default_install, "C:\\users\\%s\\Desktop" % j.prefix.user, MENU_FOLDER]
+    drive_before = drive_snapshot(j, hash_under=kept)
+    reg_before = registry_snapshot(j)
+    start_big_install(j)
+    wait_extracting(j, replacing=True)
+    box = ask_close(j, "close-button", "confirm-reinstall")
+    cancel_and_time(j, box, "reinstall")
+    compare_snapshots(drive_before, drive_snapshot(j, hash_under=kept), "drive C: (byte for byte under the installation)")
+    compare_registry(reg_before, registry_snapshot(j))
+    j.expect_entry(j.default_install)
+    j.expect_links(j.default_install, menu=True)
 
 
 def choose_folder(j, keys, label):
@@ -725,8 +970,9 @@ JOURNEYS = {
     "custom_install": custom_install,
     "agreement_and_back": agreement_and_back,
     "close_buttons": close_buttons,
-    "close_on_welcome_with_ok": close_on_welcome_with_ok,
-    "alt_f4_during_extraction": alt_f4_during_extraction,
+    "button_held_while_closing": button_held_while_closing,
+    "cancel_fresh_install": cancel_fresh_install,
+    "close_routes_and_reinstall": close_routes_and_reinstall,
     "missing_payload": missing_payload,
     "unwritable_desktop": unwritable_desktop,
     "unicode_folders": unicode_folders,
@@ -751,6 +997,10 @@ def main():
     ap.add_argument("--holder")
     ap.add_argument("journeys", nargs="*")
     args = ap.parse_args()
+    # The uninstaller's journeys build on this module's helpers: they import it under its name.
+    sys.modules.setdefault("journeys", sys.modules[__name__])
+    import uninstall_journeys
+    JOURNEYS.update(uninstall_journeys.JOURNEYS)
     names = args.journeys or list(JOURNEYS)
     build = builds.of_program(os.path.join(args.dist, "OstrelSetup.exe"))
     print("the %s build%s" % (build.arch, ", under WOW64" if build.wow64 else ""))

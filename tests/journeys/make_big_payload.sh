@@ -3,10 +3,13 @@
 # extraction: real Windows executables (those Wine ships), packed quickly with the real 7-Zip.
 # Its folders are decoded on two threads in a few seconds, so it must be large for the closing
 # to land while the extraction still runs.
-#   make_big_payload.sh OUT.7z [MEGABYTES]
+# With BASE.7z (the real payload), its files come first, so that installing the big payload
+# over a real installation replaces files.
+#   make_big_payload.sh OUT.7z [MEGABYTES] [BASE.7z]
 set -euo pipefail
 out=$1
 want=$(( ${2:-960} * 1024 * 1024 ))
+base=${3:-}
 [ -f "$out" ] && exit 0
 src=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
 tree=$(mktemp -d)
@@ -23,8 +26,12 @@ while [ "$total" -lt "$want" ]; do
   done
   round=$(( round + 1 ))
 done
-printf 'MZ' > "$tree/VXApp.exe"
-printf 'MZ' > "$tree/VXUnInstall.exe"
+if [ -n "$base" ]; then
+  7zz x -bd -bso0 -o"$tree" "$base"
+else
+  printf 'MZ' > "$tree/VXApp.exe"
+  printf 'MZ' > "$tree/VXUnInstall.exe"
+fi
 rm -f "$out.tmp"
 (cd "$tree" && 7zz a -t7z -mx1 -bd -bso0 "$out.tmp" .)
 mv "$out.tmp" "$out"

@@ -3,6 +3,8 @@ screenshots through ImageMagick, the registry and the C: drive read back from th
 
 Used by the end-to-end journeys of the installer and by the demo."""
 
+import ctypes
+import ctypes.util
 import os
 import re
 import shutil
@@ -159,6 +161,13 @@ class WinePrefix:
             shutil.rmtree(self.path, ignore_errors=True)
 
 
+class _ClientMessage(ctypes.Structure):
+    """XClientMessageEvent, padded to the size of the XEvent union."""
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 24)]
+
+
 class Screen:
     """The X display: windows, pointer, keys and screenshots."""
 
@@ -237,6 +246,34 @@ class Screen:
                 self.move(x + w // 2, y + h // 2)
                 time.sleep(0.2)
         self._xdo("key", *keys)
+
+    def request_close(self, wid):
+        """What a taskbar's "close" or a window manager's close does: the WM_DELETE_WINDOW
+        protocol message sent to the window (Wine turns it into SC_CLOSE)."""
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x11.XOpenDisplay(self.env["DISPLAY"].encode())
+        if not display:
+            raise DriverError("cannot open the display " + self.env["DISPLAY"])
+        try:
+            event = _ClientMessage()
+            event.type = 33  # ClientMessage
+            event.window = wid
+            event.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+            event.format = 32
+            event.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+            event.data[1] = 0  # CurrentTime
+            if not x11.XSendEvent(display, wid, 0, 0, ctypes.byref(event)):
+                raise DriverError("XSendEvent refused the close request")
+            x11.XFlush(display)
+        finally:
+            x11.XCloseDisplay(display)
 
     def type_text(self, text):
         self._xdo("type", "--delay", 30, text)

@@ -200,3 +200,72 @@ TEST(Input, HoverShowsTheTooltipWithTheFirstControlsMaximumWidth)
     SendMessageW(hwnd, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(tip));   // closing destroys the tooltip window
 }
+
+namespace {
+
+// A window that asks before it closes: here it always stays open.
+class StayingWindow : public TestWindow
+{
+public:
+    using TestWindow::TestWindow;
+    LRESULT on_close(UINT, WPARAM, LPARAM, bool& handled) override
+    {
+        ++close_requests;
+        handled = true;
+        return 0;
+    }
+    int close_requests = 0;
+};
+
+} // namespace
+
+// A button held while the window is asked to close: it lets go without a click, the hover
+// goes, and the release that follows (the user lets the mouse button up) clicks nothing. Both
+// for a window that stays open and for one that closes.
+TEST(Input, CloseReleasesTheHeldButtonWithoutAClick)
+{
+    for (bool stays : {true, false})
+    {
+        SCOPED_TRACE(stays ? "the window stays open" : "the window closes");
+        StayingWindow staying(kSkin);
+        TestWindow closing(kSkin);
+        TestWindow& w = stays ? static_cast<TestWindow&>(staying) : closing;
+        HWND hwnd = w.open();
+        pump(200);
+        CControlUI* target = w.manager().find_control_by_name(L"target");
+        EventLog log;
+        log.watch(target);
+        POINT p = centre(w, L"target");
+        SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+        ASSERT_EQ(w.manager().get_hover(), target);
+        SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+        ASSERT_EQ(w.manager().get_capture(), target);
+        ASSERT_EQ(GetCapture(), hwnd);
+
+        SendMessageW(hwnd, WM_CLOSE, 0, 0);
+        pump(100);
+        EXPECT_EQ(w.count(L"click:target"), 0);
+        if (stays)
+        {
+            ASSERT_TRUE(IsWindow(hwnd));
+            EXPECT_EQ(staying.close_requests, 1);
+            EXPECT_EQ(w.manager().get_capture(), nullptr);
+            EXPECT_EQ(w.manager().get_hover(), nullptr);
+            EXPECT_NE(GetCapture(), hwnd);
+            ASSERT_NE(log.last(UIEVENT_MOUSELEAVE), nullptr);
+            SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+            pump(100);
+            EXPECT_EQ(w.count(L"click:target"), 0);
+            // The button works as before afterwards.
+            SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+            SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+            pump(100);
+            EXPECT_EQ(w.count(L"click:target"), 1);
+            DestroyWindow(hwnd);
+        }
+        else
+        {
+            EXPECT_FALSE(IsWindow(hwnd));
+        }
+    }
+}

@@ -67,6 +67,23 @@ wait $pid; rc=$?
 check "close button click" 'grep -q "^click:closebtn" "$work/out.txt"'
 check "modal result 1 is the exit code" '[ "$rc" = 1 ]'
 
+# A button held with the real pointer while Alt+F4 closes the window: no click, exit code 0.
+"$wine" "$probe" "$skin" >"$work/held.txt" 2>/dev/null &
+pid=$!
+win=$(timeout 30 xdotool search --sync --onlyvisible --name '^vx-probe$' | head -1)
+if [ -n "$win" ]; then
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  xdotool mousemove $((X + 200)) $((Y + 70)); sleep 0.3
+  xdotool mousedown 1; sleep 0.3
+  xdotool key --window "$win" alt+F4; sleep 0.5
+  xdotool mouseup 1; sleep 0.3
+fi
+timeout 20 tail --pid=$pid -f /dev/null
+wait $pid; rc=$?
+check "held button and Alt+F4: the window closes" '[ "$rc" = 0 ]'
+check "held button and Alt+F4: no click" '! grep -q "^click:" "$work/held.txt"'
+cat "$work/held.txt"
+
 # A skin that cannot be loaded: the error box, then exit code 1.
 "$wine" "$probe" "no_such_skin.xml" >/dev/null 2>&1 &
 pid=$!
