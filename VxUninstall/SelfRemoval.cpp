@@ -127,12 +127,12 @@ int RunFinisher(const FinisherArgs& args)
             break;
         folder = ParentOf(folder);
     }
-    if (args.copy == 0)
-    {
-        wchar_t self[MAX_PATH] = {};
-        DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
-        if (n > 0 && n < MAX_PATH) MoveFileExW(self, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    }
-    // The inherited handle of the copy closes with this process, and the copy goes with it.
+    // The inherited handle of the copy closes with this process, and the copy goes with it. A
+    // system that keeps the file while the image is still mapped at that moment deletes it at the
+    // next restart instead (where the user may ask for that: an administrator); a rename of a file
+    // that is gone by then is skipped.
+    wchar_t self[MAX_PATH] = {};
+    DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) MoveFileExW(self, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return removed ? 0 : kFinisherFailed;
 }

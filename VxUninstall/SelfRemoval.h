@@ -3,7 +3,8 @@
 // waits for the uninstaller to end, deletes its program and then the install folder and the
 // folders above it that the installer made, each only when empty. The copy is opened for
 // deletion on close and that handle is passed on to it: the system deletes the copy when the
-// finisher ends. Where that cannot be arranged the copy is marked for deletion at the next restart.
+// finisher ends; the copy is also marked for deletion at the next restart, in case the system
+// could not delete it at that moment.
 #pragma once
 
 #include "core/UIString.h"
