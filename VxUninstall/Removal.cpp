@@ -139,6 +139,19 @@ CUIString LinkTarget(const CUIString& linkPath)
     return target;
 }
 
+// True when a folder between `installDir` and `path` is a link to somewhere else (a junction or
+// a symbolic link): removing through it would reach outside the install folder.
+bool LeavesThroughLink(const CUIString& installDir, const CUIString& path)
+{
+    for (int i = installDir.length() + 1; i < path.length(); ++i)
+    {
+        if (path[i] != L'\\') continue;
+        DWORD attributes = GetFileAttributesW(path.left(i));
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+    }
+    return false;
+}
+
 StepResult RemoveFile(const CUIString& path)
 {
     if (DeleteFileW(path)) return StepResult::Done;
@@ -219,10 +232,14 @@ StepResult RunRemovalStep(const RemovalStep& step, const CUIString& installDir)
     {
     case StepKind::File:
     case StepKind::Record:
+        if (LeavesThroughLink(installDir, step.path)) return StepResult::Done;  // not ours to follow
         return RemoveFile(step.path);
     case StepKind::Folder:
-    case StepKind::MenuFolder:
+        if (LeavesThroughLink(installDir, step.path)) return StepResult::Done;
         // A folder that still holds something (the user's files) stays; so does one that is gone.
+        RemoveDirectoryW(step.path);
+        return StepResult::Done;
+    case StepKind::MenuFolder:
         RemoveDirectoryW(step.path);
         return StepResult::Done;
     case StepKind::Link:

@@ -121,6 +121,24 @@ bool UserEntryExists()
     return true;
 }
 
+TEST(Removal, NothingIsRemovedThroughALinkedFolder)
+{
+    std::wstring dir = MakeTestFolder(L"linked");
+    std::wstring outside = MakeTestFolder(L"linked-outside");
+    ASSERT_TRUE(WriteTextFile(outside + L"\\victim.txt", "not ours"));
+    ASSERT_TRUE(CreateDirectoryW((outside + L"\\sub").c_str(), nullptr));
+    if (!CreateSymbolicLinkW((dir + L"\\out").c_str(), outside.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
+        GTEST_SKIP() << "this system makes no folder links (" << GetLastError() << ")";
+    ASSERT_NE(0u, GetFileAttributesW((dir + L"\\out").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+    // Only where paths lead through the link can removing through it do harm.
+    if (!WriteTextFile(dir + L"\\out\\probe.txt", "probe") || !IsFile(outside + L"\\probe.txt"))
+        GTEST_SKIP() << "this system does not lead paths through folder links";
+    EXPECT_EQ(StepResult::Done, RunRemovalStep({StepKind::File, (dir + L"\\out\\victim.txt").c_str()}, dir.c_str()));
+    EXPECT_EQ(StepResult::Done, RunRemovalStep({StepKind::Folder, (dir + L"\\out\\sub").c_str()}, dir.c_str()));
+    EXPECT_TRUE(IsFile(outside + L"\\victim.txt"));
+    EXPECT_TRUE(IsDirectory(outside + L"\\sub"));
+}
+
 TEST(Removal, TheEntryGoesOnlyWhileItNamesThisFolder)
 {
     std::wstring dir = MakeTestFolder(L"entry");
