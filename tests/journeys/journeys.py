@@ -108,6 +108,18 @@ class Journey:
         self.origin = (x, y)
         time.sleep(1.0)
 
+    def main_window(self):
+        """The wizard's window as it is now: Wine may replace the X window behind it while the
+        wizard sets itself up, so a key meant for it goes to the one that is shown."""
+        for wid in self.screen.find_windows("^Ostrel$", SETUP_CLASS):
+            try:
+                if self.screen.geometry(wid)[2:] == (700, 420):
+                    self.wid = wid
+                    break
+            except DriverError:
+                continue
+        return self.wid
+
     def exit_code(self, timeout=60):
         try:
             return self.proc.wait(timeout)
@@ -416,7 +428,7 @@ def agreement_and_back(j):
     j.wait_page(1)
     j.click("gobackbtn")
     j.wait_page(0)
-    j.screen.key("alt+F4", wid=j.wid)
+    j.screen.key("alt+F4", wid=j.main_window())
     j.window_gone(10)
     check(j.exit_code() == 2, "installer exit code")  # closed before the installation started
     check(not j.exists(j.default_base), "closing on the welcome page left a folder")
@@ -722,7 +734,8 @@ def choose_folder(j, keys, label):
     """Opens the folder picker of the options page, walks its tree with `keys` (key names, or
     "type:TEXT" to type the start of an item's name) and confirms with Return."""
     j.click("modifyBtn")
-    picker = wait_until(lambda: [w for w in j.screen.find_windows(".", SETUP_CLASS) if w != j.wid and
+    wizard = j.main_window()
+    picker = wait_until(lambda: [w for w in j.screen.find_windows(".", SETUP_CLASS) if w != wizard and
                                  j.screen.geometry(w)[2] > 200], 20, "the folder picker")[0]
     x, y, w, h = j.screen.geometry(picker)
     time.sleep(0.5)
@@ -935,7 +948,7 @@ def planted_library(j):
     j.click("protocalOpt")
     j.click("customBtn")
     j.wait_page(1)
-    j.screen.key("alt+F4", wid=j.wid)
+    j.screen.key("alt+F4", wid=j.main_window())
     j.window_gone(10)
     check(j.exit_code() == 2, "installer exit code")
     check(not os.path.exists(planted + ".loaded"), "the installer loaded the msimg32.dll planted beside it")
@@ -949,7 +962,7 @@ def skin_folder_fallback(j):
                     ignore=shutil.ignore_patterns("tests", "tools", "CMakeLists.txt", "*.md"))
     j.start()
     j.wait_page(0)
-    j.screen.key("alt+F4", wid=j.wid)
+    j.screen.key("alt+F4", wid=j.main_window())
     j.window_gone(10)
     check(j.exit_code() == 2, "installer exit code with the skin folder")
     # ... and without that folder it says which skin file it could not load and ends with 1.
