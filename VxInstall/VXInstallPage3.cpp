@@ -1,6 +1,8 @@
 #include "VXInstallPage3.h"
 
+#include "InstallRecordFile.h"
 #include "InstallSettings.h"
+#include "Log.h"
 #include "Registration.h"
 
 #include <shellapi.h>
@@ -40,6 +42,11 @@ void CVXInstallPage3::FinishInstall()
     }
     m_outcome->links.insert(m_outcome->links.end(), done.menu.links.begin(), done.menu.links.end());
     for (const CUIString& link : done.menu.links) m_outcome->journal.AddLink(link, false);
+    // Last: the record of everything above, which the uninstaller removes again.
+    CUIString dir = GetInstallDir();
+    InstallRecord record = RecordOfJournal(dir, m_outcome->journal.Items(), m_outcome->entryPlace, IsRunningUnderWow64());
+    if (!WriteInstallRecordFile(dir, record))
+        WriteLog(CUIString(L"VxInstall\\VXInstallPage3 CVXInstallPage3::FinishInstall install record not written: ") + dir);
 }
 
 void CVXInstallPage3::OnClick(UINotify& msg)

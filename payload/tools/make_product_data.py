@@ -118,8 +118,9 @@ Ostrel records your screen, your voice and your camera, trims and joins the clip
 exports them ready to share.
 
 This copy is the demonstration product of the Ostrel installer: VXApp.exe opens a window that
-shows the installed version and the folder it runs from. VXUnInstall.exe is a stand-in for
-the uninstaller.
+shows the installed version and the folder it runs from. VXUnInstall.exe removes Ostrel again:
+the files it installed, its links and its entry in the list of programs; files you added to
+this folder stay.
 
 Folders
   sounds\\    interface sounds

@@ -108,6 +108,30 @@ MSG = [
      "textcolor=#001C1C1E; hottextcolor=#00606061; pushedtextcolor=#00131314; img=PP\\btn_cancel"),
 ]
 
+PK = "pkg_enum3-kstv\\"
+UNINSTALL = [
+    ("unRoot", "VerticalLayout", ""),
+    ("tabUninstall", "TabLayout", ""),
+    ("unpage0", "VerticalLayout", "bkimage=" + PK + "table_bg_uninstall_01.png"),
+    ("unpage0/0", "HorizontalLayout", BAR),
+    ("unpage0/0/0", "Control", ""),
+    ("closebtn", "Button", WIN_CLOSE),
+    ("unpage1", "VerticalLayout", "bkimage=" + PK + "table_bg_uninstall_02.png; visible=false"),
+    ("uninstallPrg", "Progress", "float=true; pos=55,342,649,356; "
+     "bkimage=file='IU\\table_bg_progress_bar.png' corner='10,0,10,0'; "
+     "foreimage=file='IU\\table_progress_bar.png' corner='10,0,10,0'; min=0; max=100; value=0"),
+    ("uninstallproglab", "Label", "float=true; pos=52,367,284,388; textpadding=4,0,0,0; text=正在卸载，请稍候; "
+     "font=0; textcolor=#00EAEAEA; align=left"),
+    ("unpage2", "VerticalLayout", "bkimage=" + PK + "table_bg_uninstall_03.png; visible=false"),
+    ("unpage2/0", "HorizontalLayout", BAR),
+    ("unpage2/0/0", "Control", ""),
+    ("closebtn2", "Button", WIN_CLOSE),
+    ("doneTitle", "Label", "float=true; pos=150,150,550,190; text=卸载完成; font=1; textcolor=#00FFFFFF; align=center"),
+    ("doneMsg", "Label", "float=true; pos=100,196,600,222; text=Ostrel 已从你的电脑中移除，期待与你再次相遇; font=0; "
+     "textcolor=#00DEE2FF; align=center"),
+    ("finishBtn", "Button", "float=true; pos=246,250,454,294; img=IU\\btn_finish"),
+]
+
 # Window attributes and font tables: (id, face, size, bold).
 YH, AR, AN = "微软雅黑", "Arial", "Arial Narrow"
 SKINS = {
@@ -122,6 +146,10 @@ SKINS = {
                (5, AR, 32, 1), (6, AR, 34, 1), (7, AR, 36, 1), (8, AN, 47, 0), (9, YH, 14, 0),
                (10, YH, 14, 1), (11, YH, 16, 0), (12, YH, 19, 1), (13, YH, 20, 0), (14, YH, 22, 0)],
         rows=MSG),
+    "VXUnInstall.xml": dict(
+        window={"size": "700,420", "caption": "0,0,0,50", "roundcorner": "6,6", "bktrans": "true"},
+        fonts=[(0, YH, 14, 0), (1, YH, 24, 1)],
+        rows=UNINSTALL),
 }
 
 # Names in the skins that deliberately match no member: code replaces the page backgrounds,
@@ -129,7 +157,7 @@ SKINS = {
 UNRESOLVED_OK = {"安装01.png", "安装02.png", "安装03.png", "安装04.png", "scrollbar.bmp"}
 
 # Members code names directly.
-CODE_MEMBERS = ["VXMainFrame.xml", "VXMsgBox.xml",
+CODE_MEMBERS = ["VXMainFrame.xml", "VXMsgBox.xml", "VXUnInstall.xml",
                 "pkg_enum3-kstv/table_bg_install_01.png", "Install_and_uninstall/table_bg_install_02.png",
                 "pkg_enum3-kstv/table_bg_install_03.png", "pkg_enum3-kstv/table_bg_install_04.png"]
 
@@ -142,6 +170,10 @@ IMAGE_SIZES = {
     "Install_and_uninstall/btn_install{}.png": (208, 44),
     "Install_and_uninstall/btn_install_disable.png": (208, 44),
     "Install_and_uninstall/btn_experience{}.png": (208, 44),
+    "Install_and_uninstall/btn_finish{}.png": (208, 44),
+    "pkg_enum3-kstv/table_bg_uninstall_01.png": (700, 420),
+    "pkg_enum3-kstv/table_bg_uninstall_02.png": (700, 420),
+    "pkg_enum3-kstv/table_bg_uninstall_03.png": (700, 420),
     "Install_and_uninstall/icon_public_hide{}.png": (24, 24),
     "Install_and_uninstall/icon_public_close{}.png": (24, 24),
     "image15/icon_public_close{}.png": (24, 24),

@@ -336,6 +336,40 @@ def page_complete():
     return finish_page(img)
 
 
+def page_uninstall_start():
+    """The uninstaller's first page: the brand, quiet, under the confirmation box."""
+    img = page_base(5, [((120, 40), 260, (70, 150, 255), 0.35), ((640, 380), 300, (190, 80, 255), 0.4)])
+    brand_corner(img)
+    over(img, glow((W, H), (350, 120), 80, (140, 170, 255), 0.3))
+    over(img, logo_mark(56), (350 - 28, 120 - 28))
+    over(img, text_layer((W, H), (W / 2, 186), "卸载 Ostrel", 22, WHITE + (240,), anchor="mm", spacing=2))
+    footer_shade(img)
+    return finish_page(img)
+
+
+def page_uninstall_progress():
+    img = page_base(6, [((600, 50), 260, (150, 90, 255), 0.4), ((80, 380), 260, (60, 140, 255), 0.4)])
+    brand_corner(img)
+    over(img, logo_mark(48), (350 - 24, 130 - 24))
+    over(img, text_layer((W, H), (W / 2, 196), "正在卸载 Ostrel", 22, WHITE + (255,), anchor="mm", spacing=1))
+    over(img, text_layer((W, H), (W / 2, 232), "你自己放入安装文件夹的文件会保留", 13, (214, 218, 255, 190),
+                         anchor="mm"))
+    footer_shade(img, 326)
+    return finish_page(img)
+
+
+def page_uninstall_done():
+    img = page_base(7, [((350, 110), 240, (90, 170, 255), 0.4), ((660, 400), 260, (180, 80, 255), 0.4)])
+    brand_corner(img)
+    rings, d = hi(W, H)
+    for r, a in ((60, 36), (80, 20)):
+        d.ellipse(((350 - r) * SS, (104 - r) * SS, (350 + r) * SS, (104 + r) * SS), outline=WHITE + (a,), width=SS)
+    over(img, down(rings))
+    button_glow(img, 250)
+    over(img, success_badge(72), (350 - 36, 104 - 36))
+    return finish_page(img)
+
+
 # ---------------------------------------------------------------- controls
 
 def pill_button(w, h, stops, label=None, lift=0, sheen=60, border=60, text_alpha=255, shadow=True):
@@ -532,6 +566,9 @@ def images():
         f"{IU}/table_bg_install_02.png": page_options(),
         f"{PK}/table_bg_install_03.png": page_progress(),
         f"{PK}/table_bg_install_04.png": page_complete(),
+        f"{PK}/table_bg_uninstall_01.png": page_uninstall_start(),
+        f"{PK}/table_bg_uninstall_02.png": page_uninstall_progress(),
+        f"{PK}/table_bg_uninstall_03.png": page_uninstall_done(),
         f"{IU}/btn_unchecked.png": tick_box(False),
         f"{IU}/btn_select.png": tick_box(True),
         f"{IU}/table_bg_progress_bar.png": progress_track(),
@@ -540,7 +577,7 @@ def images():
         f"{PP}/icon_bg_pop_up_prompt.png": msgbox_background(),
         f"{PP}/icon_pop_up_prompt.png": prompt_icon(),
     }
-    for label, name in (("立即安装", "btn_install"), ("立即体验", "btn_experience")):
+    for label, name in (("立即安装", "btn_install"), ("立即体验", "btn_experience"), ("完成", "btn_finish")):
         for st, im in primary_set(label).items():
             out[f"{IU}/{name}{st}.png"] = im
     # the welcome page's install button is disabled while the agreement is unticked

@@ -1,0 +1,149 @@
+#include "InstallRecordFile.h"
+
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <string>
+
+using namespace Lomar;
+
+namespace {
+// `path` relative to `folder` when it lies inside it (letter case ignored), else empty.
+std::wstring RelativeTo(const CUIString& folder, const CUIString& path)
+{
+    int n = folder.length();
+    if (n == 0 || path.length() <= n + 1 || path[n] != L'\\') return std::wstring();
+    if (path.left(n).compare_no_case(folder) != 0) return std::wstring();
+    return std::wstring(path.data() + n + 1);
+}
+
+bool ReadWholeFile(const CUIString& path, std::string* bytes, bool* missing)
+{
+    *missing = false;
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+    {
+        DWORD error = GetLastError();
+        *missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return false;
+    }
+    LARGE_INTEGER size{};
+    bool ok = GetFileSizeEx(file, &size) != FALSE;
+    // One byte over the limit is enough for the reader to refuse it.
+    LONGLONG want = ok ? (size.QuadPart > LONGLONG(kMaxRecordBytes) ? LONGLONG(kMaxRecordBytes) + 1 : size.QuadPart) : 0;
+    bytes->assign(size_t(want), '\0');
+    DWORD got = 0;
+    if (ok && want > 0) ok = ReadFile(file, &(*bytes)[0], DWORD(want), &got, nullptr) && got == DWORD(want);
+    CloseHandle(file);
+    return ok;
+}
+} // namespace
+
+CUIString ShellPlaceFolder(ShellPlace place)
+{
+    int csidl = place == ShellPlace::Desktop          ? CSIDL_DESKTOPDIRECTORY
+                : place == ShellPlace::CommonPrograms ? CSIDL_COMMON_PROGRAMS
+                                                      : CSIDL_PROGRAMS;
+    wchar_t buffer[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer))) return CUIString();
+    return CUIString(buffer);
+}
+
+InstallRecord RecordOfJournal(const CUIString& installDir, const std::vector<JournalItem>& items,
+                              UninstallEntryPlace entry, bool wow64, CUIString (*placeFolder)(ShellPlace))
+{
+    InstallRecord record;
+    switch (entry)
+    {
+    case UninstallEntryPlace::Machine: record.entry = wow64 ? RecordEntry::MachineWow6432 : RecordEntry::Machine; break;
+    case UninstallEntryPlace::CurrentUser: record.entry = RecordEntry::CurrentUser; break;
+    case UninstallEntryPlace::None: record.entry = RecordEntry::None; break;
+    }
+    const ShellPlace places[] = {ShellPlace::Desktop, ShellPlace::CommonPrograms, ShellPlace::UserPrograms};
+    CUIString placeFolders[3];
+    for (int n = 0; n < 3; ++n) placeFolders[n] = placeFolder(places[n]);
+    auto shellPlaceOf = [&](const CUIString& path, RecordLink* out) {
+        for (int n = 0; n < 3; ++n)
+        {
+            std::wstring rel = RelativeTo(placeFolders[n], path);
+            if (IsConfinedRelativePath(rel))
+            {
+                *out = RecordLink{places[n], rel};
+                return true;
+            }
+        }
+        return false;
+    };
+    for (const JournalItem& item : items)
+    {
+        RecordLink link;
+        switch (item.kind)
+        {
+        case JournalKind::Folder:
+        {
+            // The install folder itself and the levels above it are removed, when empty, at the end.
+            if (installDir.left(item.path.length()).compare_no_case(item.path) == 0 &&
+                (item.path.length() == installDir.length() || installDir[item.path.length()] == L'\\'))
+            {
+                if (item.path.length() < installDir.length() && record.createdParents < kMaxRecordParents)
+                    ++record.createdParents;
+                break;
+            }
+            std::wstring rel = RelativeTo(installDir, item.path);
+            if (IsConfinedRelativePath(rel)) record.folders.push_back(rel);
+            break;
+        }
+        case JournalKind::File:
+        case JournalKind::ReplacedFile:
+        {
+            std::wstring rel = RelativeTo(installDir, item.path);
+            if (IsConfinedRelativePath(rel) && std::find(record.files.begin(), record.files.end(), rel) == record.files.end())
+                record.files.push_back(rel);
+            break;
+        }
+        case JournalKind::Link:
+            if (shellPlaceOf(item.path, &link)) record.links.push_back(link);
+            break;
+        case JournalKind::MenuFolder:
+            if (shellPlaceOf(item.path, &link)) record.menuFolders.push_back(link);
+            break;
+        }
+    }
+    return record;
+}
+
+bool WriteInstallRecordFile(const CUIString& installDir, const InstallRecord& record)
+{
+    CUIString path = installDir + L"\\" + kRecordFileName;
+    InstallRecord toWrite = record;
+    RecordFileRead earlier = ReadInstallRecordFile(installDir);
+    if (!earlier.missing && earlier.read.status == RecordStatus::Ok)
+        toWrite = MergeInstallRecords(earlier.read.record, record);
+    std::string bytes = WriteInstallRecord(toWrite);
+
+    CUIString temp = path + L".new";
+    HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
+    ok = FlushFileBuffers(file) && ok;
+    CloseHandle(file);
+    if (ok) ok = MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    if (!ok) DeleteFileW(temp);
+    return ok;
+}
+
+RecordFileRead ReadInstallRecordFile(const CUIString& installDir)
+{
+    RecordFileRead result;
+    std::string bytes;
+    if (!ReadWholeFile(installDir + L"\\" + kRecordFileName, &bytes, &result.missing))
+    {
+        result.read.status = RecordStatus::Damaged;
+        return result;
+    }
+    result.read = ReadInstallRecord(bytes.data(), bytes.size());
+    return result;
+}

@@ -1,0 +1,190 @@
+// What the uninstaller plans from the record in a real folder, how one step removes (or keeps)
+// real files, links and registry keys, and which finisher command lines it accepts.
+#include "InstallRecordFile.h"
+#include "Removal.h"
+#include "SelfRemoval.h"
+#include "Shortcuts.h"
+#include "TestFolders.h"
+#include "UninstallEntry.h"
+#include "VXReg2.h"
+
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+#include <windows.h>
+
+namespace {
+
+class Com
+{
+public:
+    Com() { CoInitialize(nullptr); }
+    ~Com() { CoUninitialize(); }
+};
+
+std::vector<StepKind> Kinds(const RemovalPlan& plan)
+{
+    std::vector<StepKind> kinds;
+    for (const RemovalStep& s : plan.steps) kinds.push_back(s.kind);
+    return kinds;
+}
+
+TEST(Removal, ARecordGivesFilesThenFoldersThenLinksThenEntryThenRecord)
+{
+    std::wstring dir = MakeTestFolder(L"plan");
+    InstallRecord r;
+    r.entry = RecordEntry::CurrentUser;
+    r.createdParents = 1;
+    r.folders = {L"a", L"a\\b"};
+    r.files = {L"VXUnInstall.exe", L"a\\b\\c.txt", L"VXApp.exe"};
+    r.links = {{ShellPlace::Desktop, L"Ostrel.lnk"}};
+    ASSERT_TRUE(WriteInstallRecordFile(dir.c_str(), r));
+
+    CUIString self = (dir + L"\\vxuninstall.EXE").c_str();  // itself, in any letter case: left to the finisher
+    RemovalPlan plan = PlanRemoval(dir.c_str(), self);
+    ASSERT_EQ(PlanSource::Record, plan.source);
+    EXPECT_TRUE(plan.folderIsOurs);
+    EXPECT_EQ(1, plan.createdParents);
+    std::vector<StepKind> want = {StepKind::File, StepKind::File, StepKind::Folder, StepKind::Folder,
+                                  StepKind::Link, StepKind::Entry, StepKind::Record};
+    EXPECT_EQ(want, Kinds(plan));
+    EXPECT_EQ(dir + L"\\a\\b\\c.txt", std::wstring(plan.steps[0].path.data()));
+    EXPECT_EQ(dir + L"\\a\\b", std::wstring(plan.steps[2].path.data()));  // deepest first
+    EXPECT_EQ(RecordEntry::CurrentUser, plan.steps[5].entry);
+}
+
+TEST(Removal, ARefusedRecordPlansNothingAndNoRecordPlansOnlyWhatIsLeft)
+{
+    std::wstring dir = MakeTestFolder(L"refused");
+    ASSERT_TRUE(WriteTextFile(dir + L"\\VXInstall.rec", "VXREC 1\nentry none\nparents 0\nfile ..\\..\\Windows\\win.ini\n"));
+    RemovalPlan refused = PlanRemoval(dir.c_str(), L"");
+    EXPECT_EQ(PlanSource::Refused, refused.source);
+    EXPECT_EQ(RecordStatus::PathOutside, refused.refusal.status);
+    EXPECT_TRUE(refused.steps.empty());
+
+    std::wstring bare = MakeTestFolder(L"bare");
+    RemovalPlan left = PlanRemoval(bare.c_str(), L"");
+    EXPECT_EQ(PlanSource::NoRecord, left.source);
+    EXPECT_FALSE(left.folderIsOurs);  // no entry names it
+    for (const RemovalStep& s : left.steps)
+        EXPECT_TRUE(s.kind == StepKind::Link || s.kind == StepKind::MenuFolder || s.kind == StepKind::Entry);
+}
+
+TEST(Removal, StepsRemoveOursAndKeepTheRest)
+{
+    Com com;
+    std::wstring dir = MakeTestFolder(L"steps");
+    std::wstring other = MakeTestFolder(L"steps-other");
+    CUIString install = dir.c_str();
+    ASSERT_TRUE(WriteTextFile(dir + L"\\VXApp.exe", "x"));
+    ASSERT_TRUE(CreateDirectoryW((dir + L"\\kept").c_str(), nullptr));
+    ASSERT_TRUE(WriteTextFile(dir + L"\\kept\\mine.txt", "the user's"));
+    ASSERT_TRUE(WriteTextFile(dir + L"\\ro.dat", "read-only"));
+    SetFileAttributesW((dir + L"\\ro.dat").c_str(), FILE_ATTRIBUTE_READONLY);
+
+    EXPECT_EQ(StepResult::Done, RunRemovalStep({StepKind::File, (dir + L"\\VXApp.exe").c_str()}, install));
+    EXPECT_FALSE(IsFile(dir + L"\\VXApp.exe"));
+    EXPECT_EQ(StepResult::Done, RunRemovalStep({StepKind::File, (dir + L"\\gone.txt").c_str()}, install));
+    EXPECT_EQ(StepResult::Done, RunRemovalStep({StepKind::File, (dir + L"\\ro.dat").c_str()}, install));
+    EXPECT_FALSE(IsFile(dir + L"\\ro.dat"));
+    EXPECT_EQ(StepResult::Done, RunRemovalStep({StepKind::Folder, (dir + L"\\kept").c_str()}, install));
+    EXPECT_TRUE(IsFile(dir + L"\\kept\\mine.txt"));
+
+    // A file held open without sharing, as a running program holds its files.
+    ASSERT_TRUE(WriteTextFile(dir + L"\\held.dll", "held"));
+    HANDLE held = CreateFileW((dir + L"\\held.dll").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    EXPECT_EQ(StepResult::InUse, RunRemovalStep({StepKind::File, (dir + L"\\held.dll").c_str()}, install));
+    CloseHandle(held);
+    EXPECT_EQ(StepResult::Done, RunRemovalStep({StepKind::File, (dir + L"\\held.dll").c_str()}, install));
+
+    // Links: ours goes, one another installation took over stays.
+    std::wstring ours = other + L"\\ours.lnk", theirs = other + L"\\theirs.lnk";
+    ASSERT_TRUE(CreateShortcut((dir + L"\\VXApp.exe").c_str(), dir.c_str(), L"Ostrel", L"", 0, ours.c_str()));
+    ASSERT_TRUE(CreateShortcut((other + L"\\VXApp.exe").c_str(), other.c_str(), L"Ostrel", L"", 0, theirs.c_str()));
+    EXPECT_EQ(StepResult::Done, RunRemovalStep({StepKind::Link, ours.c_str()}, install));
+    EXPECT_EQ(StepResult::Done, RunRemovalStep({StepKind::Link, theirs.c_str()}, install));
+    EXPECT_FALSE(IsFile(ours));
+    EXPECT_TRUE(IsFile(theirs));
+}
+
+LSTATUS UserKeyOnly(VXReg2& key, HKEY root, const wchar_t* subkey, REGSAM access)
+{
+    return root == HKEY_LOCAL_MACHINE ? ERROR_ACCESS_DENIED : key.Create(root, subkey, access);
+}
+
+bool UserEntryExists()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, UserUninstallSubkey(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+TEST(Removal, NothingIsRemovedThroughALinkedFolder)
+{
+    std::wstring dir = MakeTestFolder(L"linked");
+    std::wstring outside = MakeTestFolder(L"linked-outside");
+    ASSERT_TRUE(WriteTextFile(outside + L"\\victim.txt", "not ours"));
+    ASSERT_TRUE(CreateDirectoryW((outside + L"\\sub").c_str(), nullptr));
+    if (!CreateSymbolicLinkW((dir + L"\\out").c_str(), outside.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
+        GTEST_SKIP() << "this system makes no folder links (" << GetLastError() << ")";
+    ASSERT_NE(0u, GetFileAttributesW((dir + L"\\out").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+    // Only where paths lead through the link can removing through it do harm.
+    if (!WriteTextFile(dir + L"\\out\\probe.txt", "probe") || !IsFile(outside + L"\\probe.txt"))
+        GTEST_SKIP() << "this system does not lead paths through folder links";
+    EXPECT_EQ(StepResult::Done, RunRemovalStep({StepKind::File, (dir + L"\\out\\victim.txt").c_str()}, dir.c_str()));
+    EXPECT_EQ(StepResult::Done, RunRemovalStep({StepKind::Folder, (dir + L"\\out\\sub").c_str()}, dir.c_str()));
+    EXPECT_TRUE(IsFile(outside + L"\\victim.txt"));
+    EXPECT_TRUE(IsDirectory(outside + L"\\sub"));
+}
+
+TEST(Removal, TheEntryGoesOnlyWhileItNamesThisFolder)
+{
+    std::wstring dir = MakeTestFolder(L"entry");
+    RemovalStep step{StepKind::Entry, CUIString(), RecordEntry::CurrentUser};
+    ASSERT_EQ(UninstallEntryPlace::CurrentUser, WriteUninstallEntry(L"C:\\Elsewhere\\Kestvane", false, &UserKeyOnly));
+    EXPECT_EQ(StepResult::Done, RunRemovalStep(step, dir.c_str()));
+    EXPECT_TRUE(UserEntryExists()) << "the entry of an installation elsewhere was removed";
+
+    ASSERT_EQ(UninstallEntryPlace::CurrentUser, WriteUninstallEntry(dir.c_str(), false, &UserKeyOnly));
+    EXPECT_TRUE(PlanRemoval(dir.c_str(), L"").folderIsOurs) << "an entry naming the folder makes it ours";
+    EXPECT_EQ(StepResult::Done, RunRemovalStep(step, dir.c_str()));
+    EXPECT_FALSE(UserEntryExists());
+    EXPECT_EQ(StepResult::Done, RunRemovalStep(step, dir.c_str()));  // a second run: nothing left, no failure
+}
+
+TEST(Removal, FinisherCommandLines)
+{
+    struct Row
+    {
+        std::vector<const wchar_t*> args;
+        bool ok;
+        int levels;
+    };
+    const Row rows[] = {
+        {{L"x", L"--finish", L"120", L"0", L"3", L"C:\\Program Files\\Kestvane\\Kestvane"}, true, 3},
+        {{L"x", L"--finish", L"120", L"88", L"0", L"D:\\安装\\Kestvane"}, true, 0},
+        {{L"x", L"--finish", L"120", L"0", L"10", L"C:\\a"}, false, 0},            // more levels than a record holds
+        {{L"x", L"--finish", L"120", L"0", L"-1", L"C:\\a"}, false, 0},
+        {{L"x", L"--finish", L"12a", L"0", L"1", L"C:\\a"}, false, 0},
+        {{L"x", L"--finish", L"99999999999999999999999", L"0", L"1", L"C:\\a"}, false, 0},
+        {{L"x", L"--finish", L"120", L"0", L"1", L"Kestvane"}, false, 0},           // relative
+        {{L"x", L"--finish", L"120", L"0", L"1", L"C:\\"}, false, 0},               // a drive's root
+        {{L"x", L"--finish", L"120", L"0", L"1", L"C:\\a\\..\\Windows"}, false, 0},
+        {{L"x", L"--finish", L"120", L"0", L"1", L"\\\\server\\share\\a"}, false, 0},
+        {{L"x", L"--finish", L"120", L"0", L"1"}, false, 0},
+        {{L"x", L"--other", L"120", L"0", L"1", L"C:\\a"}, false, 0},
+    };
+    for (const Row& row : rows)
+    {
+        std::vector<wchar_t*> argv;
+        for (const wchar_t* a : row.args) argv.push_back(const_cast<wchar_t*>(a));
+        FinisherArgs parsed;
+        bool ok = ParseFinisherArgs(int(argv.size()), argv.data(), &parsed);
+        EXPECT_EQ(row.ok, ok) << (row.args.size() > 5 ? row.args[5] : L"");
+        if (ok) { EXPECT_EQ(row.levels, parsed.folderLevels); }
+    }
+}
+
+} // namespace
