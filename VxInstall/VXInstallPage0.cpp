@@ -33,7 +33,7 @@ void CVXInstallPage0::OnClick(UINotify& msg)
     CControlUI* sender = msg.sender;
     if (sender == nullptr) return;
     if (sender == m_minimize.get()) Minimize();
-    else if (sender == m_close.get()) RequestClose();
+    else if (sender == m_close.get()) AskToClose();
     else if (sender == m_install.get()) RaiseEvent(VXE_SELECT_PAGE, 2, 0);
     else if (sender == m_custom.get()) RaiseEvent(VXE_SELECT_PAGE, 1, 0);
     else if (sender == m_agreementLink.get())

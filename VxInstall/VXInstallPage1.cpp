@@ -51,7 +51,7 @@ void CVXInstallPage1::OnClick(UINotify& msg)
     CControlUI* sender = msg.sender;
     if (sender == nullptr) return;
     if (sender == m_minimize.get()) Minimize();
-    else if (sender == m_close.get()) RequestClose();
+    else if (sender == m_close.get()) AskToClose();
     else if (sender == m_install.get()) RaiseEvent(VXE_SELECT_PAGE, 2, 0);
     else if (sender == m_back.get()) RaiseEvent(VXE_SELECT_PAGE, 0, 0);
     else if (sender == m_change.get())

@@ -32,7 +32,7 @@ void CVXInstallPage2::OnClick(UINotify& msg)
     CControlUI* sender = msg.sender;
     if (sender == nullptr) return;
     if (sender == m_minimize.get()) Minimize();
-    else if (sender == m_close.get()) RequestClose();
+    else if (sender == m_close.get()) AskToClose();
 }
 
 void CVXInstallPage2::Show(int64_t done, int64_t total)

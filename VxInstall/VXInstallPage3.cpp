@@ -54,7 +54,7 @@ void CVXInstallPage3::OnClick(UINotify& msg)
     CControlUI* sender = msg.sender;
     if (sender == nullptr) return;
     if (sender == m_minimize.get()) Minimize();
-    else if (sender == m_close.get()) RequestClose();  // the main frame finishes, then closes
+    else if (sender == m_close.get()) AskToClose();  // on "确定" the main frame finishes, then closes
     else if (sender == m_complete.get())
     {
         FinishInstall();

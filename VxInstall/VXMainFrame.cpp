@@ -137,6 +137,9 @@ void VXMainFrame::OnEvent(int code, int argument, int)
     case VXE_CLOSE_REQUEST:
         OnCloseRequest();
         break;
+    case VXE_CLOSE_BUTTON:
+        OnCloseButton();
+        break;
     case VXE_UNDO_PROGRESS:
         OnUndoProgress(size_t(m_undoDone.load()), size_t(m_undoTotal.load()));
         break;
@@ -194,6 +197,22 @@ void VXMainFrame::OnCloseRequest()
     // What counts is the state when the user answers: a result that came meanwhile waited.
     if (answer == 1) Cancel();
     else OnInstallFinished();
+}
+
+void VXMainFrame::OnCloseButton()
+{
+    if (m_boxOpen || m_closeAllowed) return;
+    if (m_outcome->state == CVXInstallOutcome::State::Running)
+    {
+        OnCloseRequest();  // asks, and its "确定" cancels
+        return;
+    }
+    // The skin's close buttons ask before the window goes, also where the system's close
+    // routes close at once; "确定" then closes as any route does on this page.
+    m_boxOpen = true;
+    int answer = ConfirmClose(&m_manager);
+    m_boxOpen = false;
+    if (answer == 1) OnCloseRequest();
 }
 
 void VXMainFrame::Cancel()

@@ -42,6 +42,8 @@ private:
     void OnInstallFinished();
     // Every close route ends here, on the UI thread, outside WM_CLOSE.
     void OnCloseRequest();
+    // A page's own close button: the question comes first on every page.
+    void OnCloseButton();
     // The user confirmed closing during the installation: stop it and take it back.
     void Cancel();
     void OnUndoProgress(size_t undone, size_t total);

@@ -7,4 +7,4 @@ void CVXPage::OnEvent(int code, int argument, int extra)
 
 void CVXPage::Minimize() const { SendMessageW(MainWindow(), WM_SYSCOMMAND, SC_MINIMIZE, 0); }
 
-void CVXPage::RequestClose() const { PostMessageW(MainWindow(), WM_CLOSE, 0, 0); }
+void CVXPage::AskToClose() { RaiseEvent(VXE_POST, VXE_CLOSE_BUTTON, 0); }

@@ -19,8 +19,8 @@ public:
 protected:
     HWND MainWindow() const { return m_manager ? m_manager->get_window() : nullptr; }
     void Minimize() const;
-    // Asks the main window to close; what that means on each page is the main frame's decision.
-    void RequestClose() const;
+    // The page's close button: the main frame asks the user, then closes as the page allows.
+    void AskToClose();
 
     Lomar::CPaintManagerUI* m_manager;  // the main window's; not owned
 };

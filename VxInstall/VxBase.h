@@ -14,6 +14,7 @@ enum VxEventCode
     VXE_INSTALL_FINISHED = 55,  // an installation attempt ended; its result waits in the main frame
     VXE_CLOSE_REQUEST = 56,     // the window was asked to close, by any route; decided outside WM_CLOSE
     VXE_UNDO_PROGRESS = 57,     // taking back a cancelled installation moved on
+    VXE_CLOSE_BUTTON = 58,      // a page's own close button was pressed: it asks first, on every page
 };
 
 // The window message that carries a posted event: wParam = event code, lParam = 0.

@@ -436,24 +436,31 @@ def agreement_and_back(j):
 
 
 def close_buttons(j):
-    # Before the installation starts, the close buttons close at once, as Alt+F4 does.
-    for page, button in ((0, "closebtn"), (1, "closebtn1")):
+    # The skin's close buttons ask first on every page; before the installation "确定" closes at
+    # once, as Alt+F4 does, and any other answer keeps the page.
+    for page, button, first in ((0, "closebtn", "cancel"), (1, "closebtn1", "box-close")):
         j.start()
         j.wait_page(0)
         if page == 1:
             j.click("customBtn")
             j.wait_page(1)
-        j.click(button)
+        j.answer_close(first)
+        time.sleep(0.5)
+        check(j.proc.poll() is None and j.page() == page, "%r on the %s page did not keep it" % (first, PAGE_NAMES[page]))
+        j.answer_close("ok")
         j.window_gone(10)
         check(j.exit_code() == 2, "installer exit code after %s" % button)  # closed before the installation started
         check(not j.exists(j.default_base), "closing on the %s page left a folder" % PAGE_NAMES[page])
-    # On the completion page the close button finishes the installation without starting it.
+    # On the completion page "确定" finishes the installation without starting the product.
     j.start()
     j.wait_page(0)
     j.click("installBtn")
     j.wait_page(3, timeout=60)
+    j.answer_close("cancel")
+    time.sleep(0.5)
+    check(j.proc.poll() is None and j.page() == 3, "\"取消\" on the completion page did not keep it")
     j.expect_entry(j.default_install, present=False)
-    j.click("closebtn3")
+    j.answer_close("ok")
     j.window_gone(10)
     check(j.exit_code() == 0, "installer exit code")
     j.expect_entry(j.default_install)
