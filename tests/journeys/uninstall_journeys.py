@@ -9,7 +9,7 @@ import subprocess
 import time
 import zlib
 
-from PIL import Image
+from PIL import Image, ImageChops
 
 import skinlayout
 from journeys import BOX, MENU_FOLDER, PRODUCT_CLASS, PRODUCT_CODE, SKIN, Failure, check, quick_install
@@ -55,14 +55,37 @@ class Uninstaller:
                            60, "the uninstaller's window, 700x420 and centred")
         self.wid = found[0]
         self.origin = centred
+        self.last_box = None  # the face of the box this run showed last
 
     def shot(self, label):
         return self.j.shot("uninstall-" + label, box=(self.origin[0], self.origin[1], 700, 420))
 
+    def _box_face(self, box):
+        path = self.j.shot("probe", box=(box[1], box[2], 417, 212))
+        face = Image.open(path).convert("RGB")
+        face.load()
+        os.remove(path)
+        self.j.shots -= 1
+        return face
+
     def box(self, label, timeout=20):
-        box = wait_until(lambda: window_of_size(self.j, (417, 212)), timeout, "the uninstaller's box")
-        time.sleep(0.5)
+        """The next box, once it shows its own face: a box that follows another at the same place
+        shows the pixels of the one before until it has painted."""
+        def painted():
+            box = window_of_size(self.j, (417, 212))
+            if not box:
+                return None
+            first = self._box_face(box)
+            time.sleep(0.3)
+            face = self._box_face(box)
+            if ImageChops.difference(first, face).getbbox() is not None:
+                return None  # still changing
+            if self.last_box is not None and ImageChops.difference(self.last_box, face).getbbox() is None:
+                return None  # the box before, not yet painted over
+            return box
+        box = wait_until(painted, timeout, "the uninstaller's box")
         picture = Image.open(self.j.shot("uninstall-" + label, box=(box[1], box[2], 417, 212))).convert("RGB")
+        self.last_box = picture
         return box, picture
 
     def answer(self, box, button):
