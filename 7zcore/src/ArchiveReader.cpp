@@ -9,6 +9,7 @@
 #include "Crc32.h"
 #include "FolderDecoder.h"
 #include "MemoryBudget.h"
+#include "Utf16.h"
 
 namespace vx7z {
 namespace {
@@ -497,21 +498,7 @@ void AppendUtf8(std::string& out, const uint8_t* p, size_t units) {
     } else if (c >= 0xD800 && c < 0xE000) {
       c = 0xFFFD;
     }
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
+    AppendUtf8CodePoint(out, c);
   }
 }
 

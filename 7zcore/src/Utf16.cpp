@@ -8,7 +8,19 @@ namespace {
 bool IsHigh(char16_t u) { return u >= 0xD800 && u < 0xDC00; }
 bool IsLow(char16_t u) { return u >= 0xDC00 && u < 0xE000; }
 
-void PutUtf8(std::string& out, uint32_t c) {
+void PutUtf16(std::u16string& out, uint32_t c) {
+  if (c < 0x10000) {
+    out += char16_t(c);
+  } else {
+    c -= 0x10000;
+    out += char16_t(0xD800 + (c >> 10));
+    out += char16_t(0xDC00 + (c & 0x3FF));
+  }
+}
+
+}  // namespace
+
+void AppendUtf8CodePoint(std::string& out, uint32_t c) {
   if (c < 0x80) {
     out += char(c);
   } else if (c < 0x800) {
@@ -26,18 +38,6 @@ void PutUtf8(std::string& out, uint32_t c) {
   }
 }
 
-void PutUtf16(std::u16string& out, uint32_t c) {
-  if (c < 0x10000) {
-    out += char16_t(c);
-  } else {
-    c -= 0x10000;
-    out += char16_t(0xD800 + (c >> 10));
-    out += char16_t(0xDC00 + (c & 0x3FF));
-  }
-}
-
-}  // namespace
-
 std::string Utf16ToUtf8(const std::u16string& s) {
   std::string out;
   out.reserve(s.size());
@@ -47,7 +47,7 @@ std::string Utf16ToUtf8(const std::u16string& s) {
       c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
     }
-    PutUtf8(out, c);  // an unpaired surrogate keeps its own value
+    AppendUtf8CodePoint(out, c);  // an unpaired surrogate keeps its own value
   }
   return out;
 }
