@@ -114,6 +114,7 @@ CShadowUI& CPaintManagerUI::get_shadow()
 
 CPaintManagerUI::~CPaintManagerUI()
 {
+    release_accessible();
     m_in_cleanup = true;
     for (int i = 0; i < m_delayed_cleanup.size(); ++i) delete static_cast<CControlUI*>(m_delayed_cleanup[i]);
     m_delayed_cleanup.empty();

@@ -1021,12 +1021,15 @@ def main():
     ap.add_argument("--skin-dir")
     ap.add_argument("--holder")
     ap.add_argument("--closer")
+    ap.add_argument("--acctree")
     ap.add_argument("journeys", nargs="*")
     args = ap.parse_args()
     # The uninstaller's journeys build on this module's helpers: they import it under its name.
     sys.modules.setdefault("journeys", sys.modules[__name__])
     import uninstall_journeys
     JOURNEYS.update(uninstall_journeys.JOURNEYS)
+    import keyboard_journeys
+    JOURNEYS.update(keyboard_journeys.JOURNEYS)
     names = args.journeys or list(JOURNEYS)
     build = builds.of_program(os.path.join(args.dist, "OstrelSetup.exe"))
     print("the %s build%s" % (build.arch, ", under WOW64" if build.wow64 else ""))
