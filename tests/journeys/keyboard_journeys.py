@@ -88,9 +88,10 @@ def keyboard_only(j):
     wait_until(lambda: box[0] not in j.screen.find_windows("^Ostrel$", "ostrelsetup.exe"), 10, "the box to close")
     check(j.page() == 1, "Esc in the box left the options page")
     listener.wait(60)
-    events = open(heard, encoding="utf-8").read().splitlines()
-    for what in ("dialog-start vxmsgbox", "dialog-end vxmsgbox"):
-        check(any(e.startswith(what + " ") for e in events), "the listener did not hear %s: %r" % (what, events[:40]))
+    events = [e.split(" ") for e in open(heard, encoding="utf-8").read().splitlines()[1:]]
+    started = [e[1] for e in events if e[0] == "dialog-start" and e[2] == "vxmsgbox"]
+    check(started, "the listener did not hear the box start as a dialog: %r" % events[:40])
+    check(any(e[0] == "dialog-end" and e[1] == started[0] for e in events), "the listener did not hear the box end")
 
     # Space on the desktop tick unticks it; Enter then presses the install button.
     tab_to(j, wid, "vxmainframe", "创建桌面快捷方式")

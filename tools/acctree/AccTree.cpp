@@ -8,7 +8,8 @@
 // printed, one block per window; the output is UTF-8. Exit code 0 when a window was printed,
 // 1 when none matched, 2 for a bad command line. With --events it listens instead, for that
 // long, to the WinEvents of every process, as a screen reader does, and prints one line per
-// event of a window: the event, the window's class, the object and child ids.
+// event of a window: the event, the window's handle and class (empty once the window is gone:
+// events arrive after the fact), the object and child ids.
 #include <windows.h>
 
 #include <oleacc.h>
@@ -163,7 +164,10 @@ void CALLBACK print_event(HWINEVENTHOOK, DWORD event, HWND window, LONG object, 
     if (!word || !window) return;
     wchar_t name[256] = L"";
     GetClassNameW(window, name, 256);
-    write(std::wstring(word) + L" " + name + L" " + std::to_wstring(object) + L" " + std::to_wstring(child) + L"\n");
+    wchar_t handle[32] = L"";
+    swprintf(handle, 32, L"%08lx", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(window)));
+    write(std::wstring(word) + L" " + handle + L" " + name + L" " + std::to_wstring(object) + L" " +
+          std::to_wstring(child) + L"\n");
 }
 
 // Out of context, the events come to this thread's queue: pump it for the time asked.
