@@ -1,6 +1,7 @@
 // The client-area MSAA object of a skinned window.
 #include "window/AccessibleWindow.h"
 
+#include <cwctype>
 #include <vector>
 
 #include "controls/AccessibleInfo.h"
@@ -155,39 +156,40 @@ HRESULT CAccessibleWindow::get_accChild(VARIANT child, IDispatch** out)
     return control ? S_FALSE : E_INVALIDARG;   // children are simple elements
 }
 
-HRESULT CAccessibleWindow::get_accName(VARIANT child, BSTR* name)
+template <typename Read>
+HRESULT CAccessibleWindow::read_string(const VARIANT& child, BSTR* out, Read read) const
 {
-    if (!name) return E_POINTER;
-    *name = nullptr;
+    if (!out) return E_POINTER;
+    *out = nullptr;
     CControlUI* control = nullptr;
     const HRESULT hr = resolve(child, &control);
-    if (FAILED(hr)) return hr;
-    if (control) return put_string(accessible_name(control), name);
-    wchar_t title[256] = L"";
-    GetWindowTextW(m_manager->get_window(), title, 256);
-    return put_string(CUIString(title), name);
+    return FAILED(hr) ? hr : read(control, out);
+}
+
+HRESULT CAccessibleWindow::get_accName(VARIANT child, BSTR* name)
+{
+    return read_string(child, name, [this](CControlUI* control, BSTR* out) {
+        if (control) return put_string(accessible_name(control), out);
+        wchar_t title[256] = L"";
+        GetWindowTextW(m_manager->get_window(), title, 256);
+        return put_string(CUIString(title), out);
+    });
 }
 
 HRESULT CAccessibleWindow::get_accValue(VARIANT child, BSTR* value)
 {
-    if (!value) return E_POINTER;
-    *value = nullptr;
-    CControlUI* control = nullptr;
-    const HRESULT hr = resolve(child, &control);
-    if (FAILED(hr)) return hr;
-    if (!control || accessible_role(control) != AccessibleRole::progress_bar) return DISP_E_MEMBERNOTFOUND;
-    return put_string(accessible_value(control), value);
+    return read_string(child, value, [](CControlUI* control, BSTR* out) {
+        if (!control || accessible_role(control) != AccessibleRole::progress_bar) return DISP_E_MEMBERNOTFOUND;
+        return put_string(accessible_value(control), out);
+    });
 }
 
 HRESULT CAccessibleWindow::get_accDescription(VARIANT child, BSTR* text)
 {
-    if (!text) return E_POINTER;
-    *text = nullptr;
-    CControlUI* control = nullptr;
-    const HRESULT hr = resolve(child, &control);
-    if (FAILED(hr)) return hr;
     // The tooltip says what an image button does, beyond its name.
-    return control ? put_string(control->get_tooltip(), text) : S_FALSE;
+    return read_string(child, text, [](CControlUI* control, BSTR* out) {
+        return control ? put_string(control->get_tooltip(), out) : S_FALSE;
+    });
 }
 
 HRESULT CAccessibleWindow::get_accRole(VARIANT child, VARIANT* role)
@@ -244,15 +246,12 @@ HRESULT CAccessibleWindow::get_accHelpTopic(BSTR* file, VARIANT, long* topic)
 
 HRESULT CAccessibleWindow::get_accKeyboardShortcut(VARIANT child, BSTR* shortcut)
 {
-    if (!shortcut) return E_POINTER;
-    *shortcut = nullptr;
-    CControlUI* control = nullptr;
-    const HRESULT hr = resolve(child, &control);
-    if (FAILED(hr)) return hr;
-    if (!control || !control->get_shortcut()) return S_FALSE;
-    CUIString keys;
-    keys.format(L"Alt+%c", static_cast<wchar_t>(towupper(control->get_shortcut())));
-    return put_string(keys, shortcut);
+    return read_string(child, shortcut, [](CControlUI* control, BSTR* out) {
+        if (!control || !control->get_shortcut()) return S_FALSE;
+        CUIString keys;
+        keys.format(L"Alt+%c", static_cast<wchar_t>(towupper(control->get_shortcut())));
+        return put_string(keys, out);
+    });
 }
 
 HRESULT CAccessibleWindow::get_accFocus(VARIANT* focus)
@@ -279,14 +278,11 @@ HRESULT CAccessibleWindow::get_accSelection(VARIANT* selection)
 
 HRESULT CAccessibleWindow::get_accDefaultAction(VARIANT child, BSTR* action)
 {
-    if (!action) return E_POINTER;
-    *action = nullptr;
-    CControlUI* control = nullptr;
-    const HRESULT hr = resolve(child, &control);
-    if (FAILED(hr)) return hr;
-    if (!control) return S_FALSE;
-    const CUIString text = accessible_default_action(control);
-    return text.is_empty() ? DISP_E_MEMBERNOTFOUND : put_string(text, action);
+    return read_string(child, action, [](CControlUI* control, BSTR* out) {
+        if (!control) return S_FALSE;
+        const CUIString text = accessible_default_action(control);
+        return text.is_empty() ? DISP_E_MEMBERNOTFOUND : put_string(text, out);
+    });
 }
 
 HRESULT CAccessibleWindow::accSelect(long flags, VARIANT child)

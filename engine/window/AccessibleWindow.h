@@ -62,6 +62,9 @@ private:
     // that names nothing, RPC_E_DISCONNECTED once detached.
     HRESULT resolve(const VARIANT& child, CControlUI** control) const;
     long child_count() const;
+    // The string properties: checks the out pointer and the child id, then asks `read`.
+    template <typename Read>
+    HRESULT read_string(const VARIANT& child, BSTR* out, Read read) const;
     // Attached to a manager whose window still exists.
     bool alive() const;
 

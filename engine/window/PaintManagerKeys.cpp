@@ -1,8 +1,6 @@
 // CPaintManagerUI: the dialog keys (Enter and Esc) and the focus mark that keyboard users follow.
 #include <windows.h>
 
-#include <cstring>
-
 #include "controls/AccessibleInfo.h"
 #include "controls/ButtonUI.h"
 #include "controls/ControlUI.h"

@@ -26,7 +26,7 @@ const wchar_t kSkin[] =
     L"<VerticalLayout name=\"page0\" accessiblename=\"欢迎\">"
     L"<Label name=\"title\" text=\"Hello\" height=\"20\"/>"
     L"<Button name=\"go\" accessiblename=\"安装\" tooltip=\"starts\" height=\"30\" default=\"true\"/>"
-    L"<Option name=\"agree\" text=\"Agree\" height=\"20\" selected=\"true\"/>"
+    L"<Option name=\"agree\" text=\"Agree\" shortcut=\"a\" height=\"20\" selected=\"true\"/>"
     L"<Option name=\"one\" group=\"g\" text=\"One\" height=\"20\"/>"
     L"<Button name=\"off\" text=\"Off\" enabled=\"false\" height=\"20\"/>"
     L"<Progress name=\"bar\" min=\"0\" max=\"200\" value=\"50\" height=\"10\"/>"
@@ -189,8 +189,38 @@ TEST_F(AccessibleWindowTest, ChildrenHaveRolesNamesStatesAndValues)
     EXPECT_EQ(take(action), L"按下");
     a.acc->get_accDescription(child(3), &description);
     EXPECT_EQ(take(description), L"starts");
+    BSTR keys = nullptr;
+    a.acc->get_accKeyboardShortcut(child(4), &keys);
+    EXPECT_EQ(take(keys), L"Alt+A");
     VARIANT none;
     EXPECT_EQ(a.acc->get_accRole(child(9), &none), E_INVALIDARG);
+
+    // Navigation among the children, from the window and from a child.
+    struct Nav
+    {
+        long start;
+        long direction;
+        long id;   // 0: none
+    } navs[] = {{CHILDID_SELF, NAVDIR_FIRSTCHILD, 1}, {CHILDID_SELF, NAVDIR_LASTCHILD, 8},
+                {3, NAVDIR_NEXT, 4},                  {3, NAVDIR_PREVIOUS, 2},
+                {8, NAVDIR_NEXT, 0},                  {1, NAVDIR_PREVIOUS, 0}};
+    for (const Nav& n : navs)
+    {
+        VARIANT end;
+        const HRESULT hr = a.acc->accNavigate(n.direction, child(n.start), &end);
+        if (n.id == 0)
+            EXPECT_EQ(hr, S_FALSE) << n.start << " " << n.direction;
+        else
+            EXPECT_TRUE(hr == S_OK && end.vt == VT_I4 && end.lVal == n.id) << n.start << " " << n.direction;
+    }
+
+    // A hidden window shows nothing.
+    ShowWindow(hwnd, SW_HIDE);
+    VARIANT state;
+    a.acc->get_accState(child(3), &state);
+    EXPECT_TRUE(state.lVal & STATE_SYSTEM_INVISIBLE);
+    a.acc->get_accState(self, &state);
+    EXPECT_TRUE(state.lVal & STATE_SYSTEM_INVISIBLE);
 }
 
 TEST_F(AccessibleWindowTest, LocationsAreOnTheScreenAndHitTestingFindsTheControl)
