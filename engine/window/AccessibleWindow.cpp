@@ -192,42 +192,43 @@ HRESULT CAccessibleWindow::get_accDescription(VARIANT child, BSTR* text)
     });
 }
 
-HRESULT CAccessibleWindow::get_accRole(VARIANT child, VARIANT* role)
+template <typename Read>
+HRESULT CAccessibleWindow::read_number(const VARIANT& child, VARIANT* out, Read read) const
 {
-    if (!role) return E_POINTER;
-    VariantInit(role);
+    if (!out) return E_POINTER;
+    VariantInit(out);
     CControlUI* control = nullptr;
     const HRESULT hr = resolve(child, &control);
     if (FAILED(hr)) return hr;
-    role->vt = VT_I4;
-    if (control)
-        role->lVal = msaa_role(accessible_role(control));
-    else
-        role->lVal = m_manager->is_accessible_dialog() ? ROLE_SYSTEM_DIALOG : ROLE_SYSTEM_CLIENT;
+    out->vt = VT_I4;
+    out->lVal = read(control);
     return S_OK;
+}
+
+HRESULT CAccessibleWindow::get_accRole(VARIANT child, VARIANT* role)
+{
+    return read_number(child, role, [this](CControlUI* control) -> long {
+        if (control) return msaa_role(accessible_role(control));
+        return m_manager->is_accessible_dialog() ? ROLE_SYSTEM_DIALOG : ROLE_SYSTEM_CLIENT;
+    });
 }
 
 HRESULT CAccessibleWindow::get_accState(VARIANT child, VARIANT* state)
 {
-    if (!state) return E_POINTER;
-    VariantInit(state);
-    CControlUI* control = nullptr;
-    const HRESULT hr = resolve(child, &control);
-    if (FAILED(hr)) return hr;
-    const HWND window = m_manager->get_window();
-    long s = 0;
-    if (control)
-        s = msaa_state(accessible_state(control));
-    else
-    {
-        s = STATE_SYSTEM_FOCUSABLE;
-        if (GetFocus() == window && !m_manager->get_focus()) s |= STATE_SYSTEM_FOCUSED;
-        if (!IsWindowEnabled(window)) s |= STATE_SYSTEM_UNAVAILABLE;
-    }
-    if (!IsWindowVisible(window) || IsIconic(window)) s |= STATE_SYSTEM_INVISIBLE;
-    state->vt = VT_I4;
-    state->lVal = s;
-    return S_OK;
+    return read_number(child, state, [this](CControlUI* control) -> long {
+        const HWND window = m_manager->get_window();
+        long s = 0;
+        if (control)
+            s = msaa_state(accessible_state(control));
+        else
+        {
+            s = STATE_SYSTEM_FOCUSABLE;
+            if (GetFocus() == window && !m_manager->get_focus()) s |= STATE_SYSTEM_FOCUSED;
+            if (!IsWindowEnabled(window)) s |= STATE_SYSTEM_UNAVAILABLE;
+        }
+        if (!IsWindowVisible(window) || IsIconic(window)) s |= STATE_SYSTEM_INVISIBLE;
+        return s;
+    });
 }
 
 HRESULT CAccessibleWindow::get_accHelp(VARIANT, BSTR* help)

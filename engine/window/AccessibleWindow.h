@@ -65,6 +65,9 @@ private:
     // The string properties: checks the out pointer and the child id, then asks `read`.
     template <typename Read>
     HRESULT read_string(const VARIANT& child, BSTR* out, Read read) const;
+    // The same for role and state, which are numbers.
+    template <typename Read>
+    HRESULT read_number(const VARIANT& child, VARIANT* out, Read read) const;
     // Attached to a manager whose window still exists.
     bool alive() const;
 
