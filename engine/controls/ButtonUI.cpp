@@ -73,8 +73,8 @@ void CButtonUI::handle_event(UIEvent& event)
         invalidate();
         break;
     case UIEVENT_KEYDOWN:
-        // Enter is the window's: it presses the default button (PaintManagerKeys).
-        if (is_keyboard_enabled() && event.key == VK_SPACE)
+        // Enter comes here only in a window without a default button (PaintManagerKeys).
+        if (is_keyboard_enabled() && (event.key == VK_SPACE || event.key == VK_RETURN))
         {
             activate();
             return;

@@ -36,8 +36,9 @@ bool CPaintManagerUI::press_key_button(bool cancel)
     // promises; otherwise the default button of what is shown.
     if (!cancel && m_focus_mark_shown && is_push_button(m_focus)) target = m_focus;
     if (!target) target = find_key_button(m_root, cancel);
-    if (!target || !target->is_visible() || !target->is_enabled()) return false;
-    target->activate();
+    if (!target) return false;
+    // A disabled default still takes the key: Enter must not fall through to a focused tick.
+    if (target->is_visible() && target->is_enabled()) target->activate();
     return true;
 }
 
@@ -77,8 +78,13 @@ void CPaintManagerUI::invalidate_focus_mark()
 void CPaintManagerUI::paint_focus_mark()
 {
     if (!m_focus_mark_shown || !m_focus || m_focus_mark_size <= 0 || !m_focus->is_visible()) return;
-    const CUIRect r = focus_mark_rect(m_focus->get_pos(), m_focus_mark_size);
-    CSkinRenderer::draw_rect(m_offscreen_dc, r, m_focus_mark_size, m_focus_mark_color);
+    // Four filled bands, so that the mark covers exactly the pixels it was invalidated for.
+    const int s = m_focus_mark_size;
+    const CUIRect r = focus_mark_rect(m_focus->get_pos(), s);
+    const CUIRect bands[] = {CUIRect(r.left, r.top, r.right, r.top + s), CUIRect(r.left, r.bottom - s, r.right, r.bottom),
+                             CUIRect(r.left, r.top + s, r.left + s, r.bottom - s),
+                             CUIRect(r.right - s, r.top + s, r.right, r.bottom - s)};
+    for (const CUIRect& band : bands) CSkinRenderer::draw_color(m_offscreen_dc, band, m_focus_mark_color);
 }
 
 bool CPaintManagerUI::apply_focus_mark_attribute(const wchar_t* name, const wchar_t* value)

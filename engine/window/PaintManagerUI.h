@@ -238,6 +238,7 @@ public:
 
     // Keyboard: Enter presses the default button of what is shown, Esc its cancel button; the
     // focused control carries a mark once the keyboard moved the focus (the mouse hides it).
+    // False when there is no such button: the key then goes to the focused control.
     bool press_key_button(bool cancel);
     // The default button of what is shown takes the focus (after the pending layout); false without one.
     bool focus_default_button();

@@ -72,13 +72,13 @@ TEST_F(ControlEventTest, ClickOnlyWhenReleasedInside)
     EXPECT_EQ(b->get_state(), 0u);
 }
 
-TEST_F(ControlEventTest, SpaceClicksOtherKeysDoNot)
+TEST_F(ControlEventTest, SpaceAndReturnClickOtherKeysDoNot)
 {
     auto* b = add(new CButtonUI);
     send(b, UIEVENT_KEYDOWN, kInside, VK_SPACE);
     send(b, UIEVENT_KEYDOWN, kInside, VK_RETURN);
     send(b, UIEVENT_KEYDOWN, kInside, L'A');
-    EXPECT_EQ(rec.types(), (std::vector<std::wstring>{L"click"}));
+    EXPECT_EQ(rec.types(), (std::vector<std::wstring>{L"click", L"click"}));
     rec.log.clear();
     b->set_keyboard_enabled(false);
     send(b, UIEVENT_KEYDOWN, kInside, VK_SPACE);

@@ -22,7 +22,7 @@ using namespace Lomar::test;
 namespace {
 
 const wchar_t kSkin[] =
-    L"<Window size=\"300,260\"><VerticalLayout bkcolor=\"#FF202020\"><TabLayout name=\"tabs\">"
+    L"<Window size=\"300,260\" focusmarkcolor=\"#FFFF8000\" focusmarksize=\"2\"><VerticalLayout bkcolor=\"#FF202020\"><TabLayout name=\"tabs\">"
     L"<VerticalLayout name=\"page0\" accessiblename=\"欢迎\">"
     L"<Label name=\"title\" text=\"Hello\" height=\"20\"/>"
     L"<Button name=\"go\" accessiblename=\"安装\" tooltip=\"starts\" height=\"30\" default=\"true\"/>"
@@ -384,7 +384,12 @@ TEST_F(AccessibleWindowTest, KeysWalkPressAndCancelWithAVisibleMark)
     EXPECT_FALSE(static_cast<COptionUI*>(find(L"agree"))->is_selected());
     key(VK_RETURN);   // on a tick Enter still presses the default button
     EXPECT_EQ(w.count(L"click:go"), 2);
-    EXPECT_TRUE(static_cast<COptionUI*>(find(L"agree"))->is_selected() == false);
+
+    find(L"go")->set_enabled(false);   // a disabled default takes Enter and does nothing
+    key(VK_RETURN);
+    EXPECT_EQ(w.count(L"click:go"), 2);
+    EXPECT_FALSE(static_cast<COptionUI*>(find(L"agree"))->is_selected());
+    find(L"go")->set_enabled(true);
 
     key(VK_TAB);
     key(VK_TAB);   // the close button
@@ -392,18 +397,39 @@ TEST_F(AccessibleWindowTest, KeysWalkPressAndCancelWithAVisibleMark)
     EXPECT_EQ(w.count(L"click:close"), 2);
     EXPECT_EQ(w.count(L"click:go"), 2);
 
-    // The mark shows around the focused control in the frame; a click hides it.
+    // The mark, in the skin's colour and width, shows round the focused control; a click hides it.
     const CUIRect r = find(L"close")->get_pos();
     const CUISize size = w.manager().get_frame_size();
     const uint32_t* bits = w.manager().get_frame_bits();
     ASSERT_NE(bits, nullptr);
     auto pixel = [&](int x, int y) { return bits[static_cast<size_t>(size.cy - 1 - y) * size.cx + x] & 0xFFFFFF; };
-    const int mx = (r.left + r.right) / 2, my = r.top - 3;   // the mark's top edge, 2 px above the button
-    EXPECT_EQ(pixel(mx, my), 0x389BFDu);
+    const int mx = (r.left + r.right) / 2, my = r.top - 3;   // in the mark's top edge, 2 px wide, 2 px above
+    EXPECT_EQ(pixel(mx, my), 0xFF8000u);
+    EXPECT_EQ(pixel(mx, r.top - 1), 0x202020u);   // the gap between mark and button
     const POINT away{5, 5};
     SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(away.x, away.y));
     SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(away.x, away.y));
     pump(100);
     EXPECT_FALSE(w.manager().is_focus_mark_shown());
     EXPECT_EQ(pixel(mx, my), 0x202020u);   // the background again
+}
+
+// Without a default button, Enter is the focused control's, as it always was.
+TEST(AccessibleKeys, WithoutADefaultButtonEnterGoesToTheFocusedControl)
+{
+    TestWindow w(L"<Window size=\"200,100\"><VerticalLayout>"
+                 L"<Button name=\"only\" text=\"Only\" height=\"30\"/>"
+                 L"<Button name=\"quit\" text=\"Quit\" height=\"30\"/>"
+                 L"</VerticalLayout></Window>");
+    HWND hwnd = w.open(200, 100);
+    pump(200);
+    w.manager().find_control_by_name(L"only")->set_focus();
+    for (WPARAM vk : {WPARAM(VK_RETURN), WPARAM(VK_ESCAPE)})
+    {
+        PostMessageW(hwnd, WM_KEYDOWN, vk, 1);
+        pump(60);
+    }
+    EXPECT_EQ(w.count(L"click:only"), 1);   // Enter; Esc finds no cancel button and does nothing
+    EXPECT_EQ(w.count(L"click:quit"), 0);
+    DestroyWindow(hwnd);
 }
