@@ -71,7 +71,9 @@ bool CAccessibleWindow::alive() const { return m_manager && IsWindow(m_manager->
 HRESULT CAccessibleWindow::QueryInterface(REFIID riid, void** out)
 {
     if (!out) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, IID_IAccessible))
+    // __uuidof, not the IID_ symbols: the 64-bit import library links IID_IAccessible to a jump stub.
+    if (IsEqualIID(riid, __uuidof(IUnknown)) || IsEqualIID(riid, __uuidof(IDispatch)) ||
+        IsEqualIID(riid, __uuidof(IAccessible)))
     {
         *out = static_cast<IAccessible*>(this);
         AddRef();
@@ -134,7 +136,7 @@ HRESULT CAccessibleWindow::get_accParent(IDispatch** parent)
     *parent = nullptr;
     if (!alive()) return RPC_E_DISCONNECTED;
     // The window's frame object, which the system makes, is the client area's parent.
-    return CreateStdAccessibleObject(m_manager->get_window(), OBJID_WINDOW, IID_IDispatch,
+    return CreateStdAccessibleObject(m_manager->get_window(), OBJID_WINDOW, __uuidof(IDispatch),
                                      reinterpret_cast<void**>(parent));
 }
 

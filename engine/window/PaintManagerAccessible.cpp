@@ -17,7 +17,7 @@ bool CPaintManagerUI::handle_get_object(WPARAM wparam, LPARAM lparam, LRESULT& r
     // The object id arrives as a DWORD in lparam; on 64-bit it is not sign-extended.
     if (static_cast<DWORD>(lparam) != static_cast<DWORD>(OBJID_CLIENT) || !m_window) return false;
     if (!m_accessible) m_accessible = new CAccessibleWindow(this);
-    result = LresultFromObject(IID_IAccessible, wparam, static_cast<IAccessible*>(m_accessible));
+    result = LresultFromObject(__uuidof(IAccessible), wparam, static_cast<IAccessible*>(m_accessible));
     return true;
 }
 

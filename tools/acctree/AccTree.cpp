@@ -117,7 +117,7 @@ std::wstring describe(IAccessible* acc, long id)
 void print_window(HWND window)
 {
     IAccessible* acc = nullptr;
-    if (FAILED(AccessibleObjectFromWindow(window, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&acc))) ||
+    if (FAILED(AccessibleObjectFromWindow(window, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&acc))) ||
         !acc)
     {
         write(L"window (no accessible object)\n");

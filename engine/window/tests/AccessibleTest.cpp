@@ -49,9 +49,10 @@ struct ComScope
 struct Accessible
 {
     IAccessible* acc = nullptr;
+    HRESULT hr;
     explicit Accessible(HWND hwnd)
     {
-        AccessibleObjectFromWindow(hwnd, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&acc));
+        hr = AccessibleObjectFromWindow(hwnd, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&acc));
     }
     ~Accessible()
     {
@@ -152,7 +153,7 @@ protected:
 TEST_F(AccessibleWindowTest, ChildrenHaveRolesNamesStatesAndValues)
 {
     Accessible a(hwnd);
-    ASSERT_NE(a.acc, nullptr);
+    ASSERT_NE(a.acc, nullptr) << std::hex << a.hr;
     const std::vector<Child> kids = read_children(a.acc);
     const long F = STATE_SYSTEM_FOCUSABLE;
     // The hidden page, the label without text and the plain control are not there.
@@ -226,7 +227,7 @@ TEST_F(AccessibleWindowTest, ChildrenHaveRolesNamesStatesAndValues)
 TEST_F(AccessibleWindowTest, LocationsAreOnTheScreenAndHitTestingFindsTheControl)
 {
     Accessible a(hwnd);
-    ASSERT_NE(a.acc, nullptr);
+    ASSERT_NE(a.acc, nullptr) << std::hex << a.hr;
     const std::vector<Child> kids = read_children(a.acc);
     const long go = id_of(kids, L"安装");
     ASSERT_GT(go, 0);
@@ -271,7 +272,7 @@ TEST_F(AccessibleWindowTest, FocusDefaultActionAndPageChangesShowInTheTree)
     SetForegroundWindow(hwnd);
     SetFocus(hwnd);
     Accessible a(hwnd);
-    ASSERT_NE(a.acc, nullptr);
+    ASSERT_NE(a.acc, nullptr) << std::hex << a.hr;
     find(L"agree")->set_focus();
     VARIANT focus;
     ASSERT_EQ(a.acc->get_accFocus(&focus), S_OK);
