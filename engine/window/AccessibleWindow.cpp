@@ -6,6 +6,7 @@
 
 #include "controls/AccessibleInfo.h"
 #include "controls/ControlUI.h"
+#include "window/OleaccFunctions.h"
 #include "window/PaintManagerUI.h"
 
 namespace Lomar {
@@ -136,8 +137,9 @@ HRESULT CAccessibleWindow::get_accParent(IDispatch** parent)
     *parent = nullptr;
     if (!alive()) return RPC_E_DISCONNECTED;
     // The window's frame object, which the system makes, is the client area's parent.
-    return CreateStdAccessibleObject(m_manager->get_window(), OBJID_WINDOW, __uuidof(IDispatch),
-                                     reinterpret_cast<void**>(parent));
+    const CreateStdAccessibleObjectFn create = oleacc_functions().create_std_accessible_object;
+    if (!create) return E_FAIL;
+    return create(m_manager->get_window(), OBJID_WINDOW, __uuidof(IDispatch), reinterpret_cast<void**>(parent));
 }
 
 HRESULT CAccessibleWindow::get_accChildCount(long* count)

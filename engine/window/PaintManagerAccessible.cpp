@@ -8,6 +8,7 @@
 #include "controls/AccessibleInfo.h"
 #include "controls/ControlUI.h"
 #include "window/AccessibleWindow.h"
+#include "window/OleaccFunctions.h"
 #include "window/PaintManagerUI.h"
 
 namespace Lomar {
@@ -16,8 +17,10 @@ bool CPaintManagerUI::handle_get_object(WPARAM wparam, LPARAM lparam, LRESULT& r
 {
     // The object id arrives as a DWORD in lparam; on 64-bit it is not sign-extended.
     if (static_cast<DWORD>(lparam) != static_cast<DWORD>(OBJID_CLIENT) || !m_window) return false;
+    const LresultFromObjectFn lresult_from_object = oleacc_functions().lresult_from_object;
+    if (!lresult_from_object) return false;   // the system's own client object answers instead
     if (!m_accessible) m_accessible = new CAccessibleWindow(this);
-    result = LresultFromObject(__uuidof(IAccessible), wparam, static_cast<IAccessible*>(m_accessible));
+    result = lresult_from_object(__uuidof(IAccessible), wparam, static_cast<IAccessible*>(m_accessible));
     return true;
 }
 
