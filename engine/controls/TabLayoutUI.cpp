@@ -107,7 +107,8 @@ bool CTabLayoutUI::select_item(int index)
     if (index == m_current) return true;
     const int old = m_current;
     // Listeners hear of the old page while it still has its child id.
-    if (m_manager && old >= 0 && old < get_count()) m_manager->notify_accessible(get_item_at(old), EVENT_OBJECT_HIDE);
+    if (m_manager && old >= 0 && old < get_count())
+        m_manager->notify_accessible(get_item_at(old), EVENT_OBJECT_HIDE);
     m_current = index;
     for (int i = 0; i < get_count(); ++i)
     {

@@ -81,9 +81,12 @@ void CPaintManagerUI::paint_focus_mark()
     // Four filled bands, so that the mark covers exactly the pixels it was invalidated for.
     const int s = m_focus_mark_size;
     const CUIRect r = focus_mark_rect(m_focus->get_pos(), s);
-    const CUIRect bands[] = {CUIRect(r.left, r.top, r.right, r.top + s), CUIRect(r.left, r.bottom - s, r.right, r.bottom),
-                             CUIRect(r.left, r.top + s, r.left + s, r.bottom - s),
-                             CUIRect(r.right - s, r.top + s, r.right, r.bottom - s)};
+    const CUIRect bands[] = {
+        CUIRect(r.left, r.top, r.right, r.top + s),              // top
+        CUIRect(r.left, r.bottom - s, r.right, r.bottom),        // bottom
+        CUIRect(r.left, r.top + s, r.left + s, r.bottom - s),    // left
+        CUIRect(r.right - s, r.top + s, r.right, r.bottom - s),  // right
+    };
     for (const CUIRect& band : bands) CSkinRenderer::draw_color(m_offscreen_dc, band, m_focus_mark_color);
 }
 

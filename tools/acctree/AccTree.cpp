@@ -117,8 +117,9 @@ std::wstring describe(IAccessible* acc, long id)
 void print_window(HWND window)
 {
     IAccessible* acc = nullptr;
-    if (FAILED(AccessibleObjectFromWindow(window, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&acc))) ||
-        !acc)
+    const HRESULT hr =
+        AccessibleObjectFromWindow(window, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&acc));
+    if (FAILED(hr) || !acc)
     {
         write(L"window (no accessible object)\n");
         return;

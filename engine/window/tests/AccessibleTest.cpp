@@ -22,7 +22,8 @@ using namespace Lomar::test;
 namespace {
 
 const wchar_t kSkin[] =
-    L"<Window size=\"300,260\" focusmarkcolor=\"#FFFF8000\" focusmarksize=\"2\"><VerticalLayout bkcolor=\"#FF202020\"><TabLayout name=\"tabs\">"
+    L"<Window size=\"300,260\" focusmarkcolor=\"#FFFF8000\" focusmarksize=\"2\">"
+    L"<VerticalLayout bkcolor=\"#FF202020\"><TabLayout name=\"tabs\">"
     L"<VerticalLayout name=\"page0\" accessiblename=\"欢迎\">"
     L"<Label name=\"title\" text=\"Hello\" height=\"20\"/>"
     L"<Button name=\"go\" accessiblename=\"安装\" tooltip=\"starts\" height=\"30\" default=\"true\"/>"
@@ -295,7 +296,8 @@ TEST_F(AccessibleWindowTest, FocusDefaultActionAndPageChangesShowInTheTree)
     EXPECT_EQ(kids[0].name, L"选项");
     EXPECT_EQ(kids[1].name, L"Back");
     // The shown page's default button has the focus.
-    EXPECT_EQ(kids[2].state & (STATE_SYSTEM_FOCUSED | STATE_SYSTEM_DEFAULT), STATE_SYSTEM_FOCUSED | STATE_SYSTEM_DEFAULT);
+    const long focused_default = STATE_SYSTEM_FOCUSED | STATE_SYSTEM_DEFAULT;
+    EXPECT_EQ(kids[2].state & focused_default, focused_default);
 
     DestroyWindow(hwnd);
     BSTR name = nullptr;
