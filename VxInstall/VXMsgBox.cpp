@@ -23,6 +23,7 @@ CVXMsgBox::~CVXMsgBox() = default;
 
 void CVXMsgBox::on_final_message(HWND window)
 {
+    NotifyWinEvent(EVENT_SYSTEM_DIALOGEND, window, OBJID_WINDOW, CHILDID_SELF);
     CVXObjectWnd::on_final_message(window);
     delete this;
 }
@@ -30,6 +31,7 @@ void CVXMsgBox::on_final_message(HWND window)
 void CVXMsgBox::init_window()
 {
     m_manager.set_layered(true);
+    m_manager.set_accessible_dialog(true);
     CShadowUI& shadow = m_manager.get_shadow();
     shadow.set_image(kShadowImage);
     shadow.set_shadow_corner(38, 38, 38, 38);
@@ -96,6 +98,8 @@ int ShowMsgBox(HWND parent, const wchar_t* caption, const wchar_t* title, const 
     box->Fill(title, message, okText, cancelText, iconImage, showCloseButton);
     box->Center();
     box->set_icon(kIconResource);
+    // Screen readers announce the box, with the texts just filled in, as a dialog.
+    NotifyWinEvent(EVENT_SYSTEM_DIALOGSTART, box->get_hwnd(), OBJID_WINDOW, CHILDID_SELF);
     // The box deletes itself when its window is gone: nothing may touch it after this.
     return int(box->show_modal());
 }

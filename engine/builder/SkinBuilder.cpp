@@ -287,7 +287,7 @@ void CSkinBuilder::apply_window_attributes(CXmlNode root, CPaintManagerUI* m)
         else if (equals_no_case(a, L"gdiplustext")) m->set_use_gdiplus_text(read_bool(v));
         else if (equals_no_case(a, L"textrenderinghint")) m->set_text_rendering_hint(number);
         else if (equals_no_case(a, L"tooltiphovertime")) m->set_hover_time(number);
-        else
+        else if (!m->apply_focus_mark_attribute(a, v))
             m->apply_shadow_attribute(a, v);
     }
 }

@@ -73,6 +73,7 @@ void CButtonUI::handle_event(UIEvent& event)
         invalidate();
         break;
     case UIEVENT_KEYDOWN:
+        // Enter comes here only in a window without a default button (PaintManagerKeys).
         if (is_keyboard_enabled() && (event.key == VK_SPACE || event.key == VK_RETURN))
         {
             activate();
@@ -151,6 +152,8 @@ void CButtonUI::apply_attribute(const wchar_t* name, const wchar_t* value)
         if (index >= 0) m_bind_tab_index = index;
     }
     else if (is(L"bindtablayoutname")) m_bind_tab_layout = value;
+    else if (is(L"default")) set_default(read_bool(value));
+    else if (is(L"cancel")) set_cancel(read_bool(value));
     else if (is(L"hotbkcolor")) set_hot_back_color(read_color(value));
     else if (is(L"pushedbkcolor")) set_pushed_back_color(read_color(value));
     else if (is(L"disabledbkcolor")) set_disabled_back_color(read_color(value));

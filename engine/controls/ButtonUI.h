@@ -60,6 +60,11 @@ public:
     void set_pushed_font(int font);
     void set_focused_font(int font);
     void bind_tab(int index, const wchar_t* layout_name);
+    // Enter presses the default button of what is shown, Esc its cancel button.
+    bool is_default() const { return m_default; }
+    void set_default(bool b) { m_default = b; }
+    bool is_cancel() const { return m_cancel; }
+    void set_cancel(bool b) { m_cancel = b; }
 
 protected:
     // Updates the focused and disabled bits from the control (and the host window).
@@ -91,6 +96,8 @@ protected:
     CUIString m_state_image;
     int m_bind_tab_index = -1;
     CUIString m_bind_tab_layout;
+    bool m_default = false;
+    bool m_cancel = false;
 };
 
 } // namespace Lomar

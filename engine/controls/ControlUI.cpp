@@ -77,6 +77,7 @@ void CControlUI::set_text(const wchar_t* text)
     m_text = text;
     m_text.replace(L"{\\n}", L"\n");
     invalidate();
+    if (m_manager) m_manager->notify_accessible(this, EVENT_OBJECT_NAMECHANGE);
 }
 
 bool CControlUI::is_resource_text() const { return m_resource_text; }
@@ -284,6 +285,15 @@ void CControlUI::set_enabled(bool b)
     if (m_enabled == b) return;
     m_enabled = b;
     invalidate();
+    if (m_manager) m_manager->notify_accessible(this, EVENT_OBJECT_STATECHANGE);
+}
+
+void CControlUI::set_accessible_name(const wchar_t* name)
+{
+    if (!name) name = L"";
+    if (m_accessible_name == name) return;
+    m_accessible_name = name;
+    if (m_manager) m_manager->notify_accessible(this, EVENT_OBJECT_NAMECHANGE);
 }
 bool CControlUI::is_mouse_enabled() const { return m_mouse_enabled; }
 void CControlUI::set_mouse_enabled(bool b) { m_mouse_enabled = b; }
@@ -494,6 +504,8 @@ void CControlUI::apply_attribute(const wchar_t* name, const wchar_t* value)
         set_text(value);
     else if (is(L"tooltip"))
         set_tooltip(value);
+    else if (is(L"accessiblename"))
+        set_accessible_name(value);
     else if (is(L"userdata"))
         set_user_data(value);
     else if (is(L"enabled"))

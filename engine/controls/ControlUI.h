@@ -215,6 +215,10 @@ public:
 
     const CUIRect& get_paint_rect() const { return m_paint_rect; }
 
+    // What assistive technology calls the control when its text does not say it (image buttons).
+    const CUIString& get_accessible_name() const { return m_accessible_name; }
+    void set_accessible_name(const wchar_t* name);
+
     CHookList<CControlUI> init_hooks;
     CHookList<CControlUI> destroy_hooks;
     CHookList<CControlUI> size_hooks;
@@ -254,6 +258,7 @@ protected:
     bool m_resource_text = false;
     CUIString m_text;
     CUIString m_tooltip;
+    CUIString m_accessible_name;
     wchar_t m_shortcut = 0;
     CUIString m_user_data;
     uintptr_t m_tag = 0;

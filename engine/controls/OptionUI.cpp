@@ -46,6 +46,7 @@ void COptionUI::change_selection(bool selected, bool notify, uintptr_t wparam)
     else m_state &= ~uint32_t(UISTATE_SELECTED);
     if (m_manager)
     {
+        m_manager->notify_accessible(this, EVENT_OBJECT_STATECHANGE);
         if (!m_group.is_empty())
         {
             if (!selected)

@@ -67,6 +67,7 @@ void CProgressUI::set_value(int v)
     m_value = v;
     invalidate();
     update_text();
+    if (m_manager) m_manager->notify_accessible(this, EVENT_OBJECT_VALUECHANGE);
 }
 
 void CProgressUI::update_text()

@@ -106,6 +106,9 @@ bool CTabLayoutUI::select_item(int index)
     if (index < 0 || index >= get_count()) return false;
     if (index == m_current) return true;
     const int old = m_current;
+    // Listeners hear of the old page while it still has its child id.
+    if (m_manager && old >= 0 && old < get_count())
+        m_manager->notify_accessible(get_item_at(old), EVENT_OBJECT_HIDE);
     m_current = index;
     for (int i = 0; i < get_count(); ++i)
     {
@@ -123,6 +126,8 @@ bool CTabLayoutUI::select_item(int index)
     if (m_manager)
     {
         m_manager->set_next_tab_control();
+        m_manager->focus_default_button();
+        m_manager->notify_accessible(get_item_at(index), EVENT_OBJECT_SHOW);
         m_manager->send_notify(this, L"tabselect", static_cast<uintptr_t>(m_current), old);
     }
     return true;

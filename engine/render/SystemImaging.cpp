@@ -8,8 +8,6 @@
 
 namespace Lomar {
 
-namespace {
-
 HMODULE load_from_system_folder(const wchar_t* file)
 {
     HMODULE module = LoadLibraryExW(file, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
@@ -22,6 +20,8 @@ HMODULE load_from_system_folder(const wchar_t* file)
     std::wcscat(path, file);
     return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
+
+namespace {
 
 SystemImaging resolve()
 {

@@ -68,11 +68,14 @@ void CPaintManagerUI::set_focus(CControlUI* control)
 {
     if (m_window && GetFocus() != m_window && control != m_focus) SetFocus(m_window);
     if (control == m_focus) return;
+    invalidate_focus_mark();
     drop_focus(control);
     if (!control) return;
     if (control->get_manager() != this || !control->is_visible() || !control->is_enabled()) return;
     m_focus = control;
+    invalidate_focus_mark();
     deliver(control, UIEVENT_SETFOCUS, 0, 0, m_last_mouse, 0);
+    notify_accessible(control, EVENT_OBJECT_FOCUS);
     send_notify(control, L"setfocus");
 }
 
@@ -83,6 +86,13 @@ bool CPaintManagerUI::set_next_tab_control(bool forward)
         m_focus_needed = true;
         if (m_window) InvalidateRect(m_window, nullptr, FALSE);
         return true;
+    }
+    if (m_default_focus_needed)
+    {
+        // A page was shown: its default button takes the focus, as a dialog's does.
+        m_default_focus_needed = false;
+        m_focus_needed = false;
+        if (focus_default_button()) return true;
     }
     CControlUI* found = nullptr;
     if (m_root)

@@ -137,6 +137,8 @@ bool CPaintManagerUI::message_handler(UINT message, WPARAM wparam, LPARAM lparam
     case WM_ERASEBKGND:
         result = 1;
         return true;
+    case WM_GETOBJECT:
+        return handle_get_object(wparam, lparam, result);
     case WM_SETCURSOR:
     {
         if (!m_root || LOWORD(lparam) != HTCLIENT) return false;
@@ -199,6 +201,7 @@ bool CPaintManagerUI::message_handler(UINT message, WPARAM wparam, LPARAM lparam
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     {
+        show_focus_mark(false);
         if (!m_no_activate) SetFocus(m_window);
         if (!m_root) return false;
         const CUIPoint pt = point_of(lparam);
@@ -393,10 +396,11 @@ bool CPaintManagerUI::pre_message_handler(UINT message, WPARAM wparam, LPARAM lp
     case WM_KEYDOWN:
         if (wparam == VK_TAB)
         {
+            show_focus_mark(true);
             set_next_tab_control(GetKeyState(VK_SHIFT) >= 0);
             return true;
         }
-        return false;
+        return handle_dialog_key(message, wparam);
     case WM_SYSKEYDOWN:
         if (m_focus)
             deliver(m_focus, UIEVENT_SYSKEY, wparam, lparam, m_last_mouse, get_key_state(), nullptr,

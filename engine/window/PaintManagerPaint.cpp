@@ -219,6 +219,7 @@ void CPaintManagerUI::paint_frame(const CUIRect& paint, int W, int H)
     if (m_layered) copy_native_windows(paint);
     for (int i = 0; i < m_post_paint_controls.size(); ++i)
         static_cast<CControlUI*>(m_post_paint_controls[i])->paint_after(m_offscreen_dc, paint);
+    paint_focus_mark();
     RestoreDC(m_offscreen_dc, saved);
     if (m_layered)
     {

@@ -114,6 +114,7 @@ CShadowUI& CPaintManagerUI::get_shadow()
 
 CPaintManagerUI::~CPaintManagerUI()
 {
+    release_accessible();
     m_in_cleanup = true;
     for (int i = 0; i < m_delayed_cleanup.size(); ++i) delete static_cast<CControlUI*>(m_delayed_cleanup[i]);
     m_delayed_cleanup.empty();
@@ -192,6 +193,7 @@ bool CPaintManagerUI::attach_root(CControlUI* root)
     m_first_layout = true;
     m_update_needed = true;
     m_focus_needed = true;
+    m_default_focus_needed = true;   // a window opens with its default button focused, as a dialog does
     set_scale_dpi(96);
     return init_controls(root, nullptr);
 }

@@ -24,6 +24,7 @@
 
 namespace Lomar {
 
+class CAccessibleWindow;
 class CControlUI;
 class CShadowUI;
 
@@ -235,6 +236,24 @@ public:
     void set_focus_needed(CControlUI* control);
     static uint16_t get_key_state();
 
+    // Keyboard: Enter presses the default button of what is shown, Esc its cancel button; the
+    // focused control carries a mark once the keyboard moved the focus (the mouse hides it).
+    // False when there is no such button: the key then goes to the focused control.
+    bool press_key_button(bool cancel);
+    // The default button of what is shown takes the focus (after the pending layout); false without one.
+    bool focus_default_button();
+    bool is_focus_mark_shown() const { return m_focus_mark_shown; }
+    // The skin's "focusmarkcolor" and "focusmarksize" window attributes; false for other names.
+    bool apply_focus_mark_attribute(const wchar_t* name, const wchar_t* value);
+    uint32_t get_focus_mark_color() const { return m_focus_mark_color; }
+    int get_focus_mark_size() const { return m_focus_mark_size; }
+
+    // Accessibility: WM_GETOBJECT answers the client area's MSAA object; controls report their
+    // changes, which reach listeners as WinEvents with the control's child id.
+    void notify_accessible(CControlUI* control, DWORD event);
+    void set_accessible_dialog(bool b) { m_accessible_dialog = b; }
+    bool is_accessible_dialog() const { return m_accessible_dialog; }
+
     // The window's drop shadow, made on first use.
     CShadowUI& get_shadow();
 
@@ -243,6 +262,12 @@ public:
 
 private:
     bool handle_paint();
+    bool handle_get_object(WPARAM wparam, LPARAM lparam, LRESULT& result);
+    void release_accessible();
+    bool handle_dialog_key(UINT message, WPARAM key);
+    void show_focus_mark(bool b);
+    void invalidate_focus_mark();
+    void paint_focus_mark();
     void handle_async();
     // Calls the sender's hooks and every listener; later ones see a null sender once it dies.
     void deliver_notify(UINotify& msg);
@@ -323,6 +348,12 @@ private:
     CTextCache m_text_cache;            // GDI+ texts already rasterised
     CWindowResourceCache m_resources;   // images, fonts, default colours
     CShadowUI* m_shadow = nullptr;
+    CAccessibleWindow* m_accessible = nullptr;   // one reference, handed out for WM_GETOBJECT
+    bool m_accessible_dialog = false;            // the window reads as a dialog, not a client area
+    bool m_focus_mark_shown = false;
+    bool m_default_focus_needed = false;         // the pending focus move lands on the default button
+    uint32_t m_focus_mark_color = 0xFF389BFD;
+    int m_focus_mark_size = 1;                   // 0: no mark
     int m_scale_percent = 100;
     bool m_use_gdiplus_text = false;
     int m_text_rendering_hint = 0;

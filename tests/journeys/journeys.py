@@ -952,18 +952,25 @@ def planted_library(j):
     # Wine, like Windows for libraries outside its known set, would take a native library from
     # the program's folder first when allowed to: allow it, so that only our search rules stand
     # between the planted copy and the installer.
-    planted = os.path.join(j.setup_dir, "msimg32.dll")
-    shutil.copy2(j.args.planted, planted)
-    j.start(extra_env={"WINEDLLOVERRIDES": j.prefix.env["WINEDLLOVERRIDES"] + ";msimg32=n,b"})
+    names = ("msimg32", "oleacc")
+    planted = [os.path.join(j.setup_dir, name + ".dll") for name in names]
+    for path in planted:
+        shutil.copy2(j.args.planted, path)
+    j.start(extra_env={"WINEDLLOVERRIDES": j.prefix.env["WINEDLLOVERRIDES"] +
+                       "".join(";%s=n,b" % name for name in names)})
     j.wait_page(0)
     j.click("protocalOpt")  # repaints go through the blending functions the engine resolves
     j.click("protocalOpt")
+    # A screen reader asks for the window's accessible object, which the engine makes with oleacc.
+    read = j.prefix.run([j.args.acctree, "--class", "vxmainframe"], timeout=60)
+    check("push button" in read.stdout, "the wizard's accessible tree was not read: %s" % read.stdout[-300:])
     j.click("customBtn")
     j.wait_page(1)
     j.screen.key("alt+F4", wid=j.main_window())
     j.window_gone(10)
     check(j.exit_code() == 2, "installer exit code")
-    check(not os.path.exists(planted + ".loaded"), "the installer loaded the msimg32.dll planted beside it")
+    for path in planted:
+        check(not os.path.exists(path + ".loaded"), "the installer loaded the %s planted beside it" % os.path.basename(path))
 
 
 def skin_folder_fallback(j):
@@ -1021,12 +1028,15 @@ def main():
     ap.add_argument("--skin-dir")
     ap.add_argument("--holder")
     ap.add_argument("--closer")
+    ap.add_argument("--acctree")
     ap.add_argument("journeys", nargs="*")
     args = ap.parse_args()
     # The uninstaller's journeys build on this module's helpers: they import it under its name.
     sys.modules.setdefault("journeys", sys.modules[__name__])
     import uninstall_journeys
     JOURNEYS.update(uninstall_journeys.JOURNEYS)
+    import keyboard_journeys
+    JOURNEYS.update(keyboard_journeys.JOURNEYS)
     names = args.journeys or list(JOURNEYS)
     build = builds.of_program(os.path.join(args.dist, "OstrelSetup.exe"))
     print("the %s build%s" % (build.arch, ", under WOW64" if build.wow64 else ""))

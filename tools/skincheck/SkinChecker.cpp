@@ -16,6 +16,7 @@
 #include "SkinFile.h"
 #include "builder/ControlFactory.h"
 #include "builder/SkinBuilder.h"
+#include "controls/AccessibleInfo.h"
 #include "controls/ContainerUI.h"
 #include "controls/ControlUI.h"
 #include "controls/ScrollBarUI.h"
@@ -129,6 +130,7 @@ const wchar_t* kind_name(FindingKind kind)
     case FindingKind::font: return L"font";
     case FindingKind::name: return L"name";
     case FindingKind::floating: return L"float";
+    case FindingKind::unnamed: return L"unnamed";
     }
     return L"?";
 }
@@ -172,6 +174,7 @@ private:
     void drop(CControlUI* control);
     void check_fonts();
     void check_names();
+    void check_accessible_names();
     void check_floats();
     void check_floats_in_layout(std::set<CControlUI*>& reported);
     void report(const Site& site, FindingKind kind, std::wstring text, bool allowed = false)
@@ -196,6 +199,7 @@ void WindowCheck::run(const std::wstring& file)
     check_file(file, nullptr, 0, nullptr);
     check_fonts();
     check_names();
+    check_accessible_names();
     check_floats();
 }
 
@@ -510,6 +514,21 @@ void WindowCheck::check_names()
             report(b->name_site, FindingKind::name,
                    L"the name " + quoted(name.c_str()) + L" is taken by the control at " +
                        seen.first->second->name_site.file + L":" + std::to_wstring(seen.first->second->name_site.line));
+    }
+}
+
+// A screen reader says nothing for a focusable control without a name: an image button needs
+// "accessiblename". Controls the keyboard cannot reach are not asked for one.
+void WindowCheck::check_accessible_names()
+{
+    for (const Built& b : m_built)
+    {
+        CControlUI* c = b.control;
+        if (!(c->get_control_flags() & UIFLAG_TABSTOP) || !accessible_name(c).is_empty()) continue;
+        const CUIString name = c->get_name();
+        report(b.site, FindingKind::unnamed,
+               (name.is_empty() ? std::wstring(L"a ") + c->get_type_name() : L"the control " + quoted(name.data())) +
+                   L" takes the keyboard focus but has no text and no accessiblename");
     }
 }
 

@@ -21,6 +21,7 @@ enum class FindingKind
     font,        // a font id no Font element declares
     name,        // a control name given twice in one window
     floating,    // a float control that reaches outside its parent
+    unnamed,     // a control the keyboard reaches that has no text and no "accessiblename"
 };
 
 const wchar_t* kind_name(FindingKind kind);
