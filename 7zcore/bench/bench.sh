@@ -82,13 +82,6 @@ if [ "${METHODS:-1}" != 0 ]; then
 fi
 rm -rf "$payload" "$payload-part"
 
-bench_archive() {
-archive=$1
-echo
-unpacked=$("$VX7Z" l "$archive" | awk '/^folder/ {s += $(NF-3)} END {print s}')
-echo "archive: $archive, $(($(stat -c %s "$archive") / 1048576)) MB packed, $((unpacked / 1048576)) MB unpacked"
-"$VX7Z" l "$archive" | grep '^folder'
-
 # One timed run: prints "wall_seconds peak_rss_kb user_cpu_seconds".
 measure() {
   local out=$work/out
@@ -101,6 +94,13 @@ measure() {
 }
 
 median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+
+bench_archive() {
+archive=$1
+echo
+unpacked=$("$VX7Z" l "$archive" | awk '/^folder/ {s += $(NF-3)} END {print s}')
+echo "archive: $archive, $(($(stat -c %s "$archive") / 1048576)) MB packed, $((unpacked / 1048576)) MB unpacked"
+"$VX7Z" l "$archive" | grep '^folder'
 
 declare -A wall rss
 tools=(vx7z "7zz-mmt1" 7zz bsdtar)

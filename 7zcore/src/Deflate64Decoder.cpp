@@ -247,8 +247,17 @@ Status CDeflate64Source::Read(uint8_t* out, size_t capacity, size_t& got) {
         --matchLeft_;
       }
       if (got >= capacity) break;
+      // A literal/length code and its extra bits, then a distance code and its extra bits,
+      // each pair at most 31 bits: one refill before each pair.
+      if (count_ < 31) VX7Z_TRY(Need(31));
       unsigned sym = 0;
-      VX7Z_TRY(Decode(lit_, sym));
+      const uint16_t entry = lit_.fast[bits_ & ((1u << CDeflate64Code::kFastBits) - 1)];
+      if (entry) {
+        Take(entry & 15);
+        sym = entry >> 4;
+      } else {
+        VX7Z_TRY(Decode(lit_, sym));
+      }
       if (sym < 256) {
         Put(out, got, uint8_t(sym));
         continue;
@@ -259,14 +268,12 @@ Status CDeflate64Source::Read(uint8_t* out, size_t capacity, size_t& got) {
         continue;
       }
       if (sym - 257 >= kLengthCodes) return DataError("invalid length code");
-      uint32_t extra = 0, distSym = 0;
-      VX7Z_TRY(Bits(kLengthExtra[sym - 257], extra));
-      const uint32_t length = kLengthBase[sym - 257] + extra;
+      const uint32_t length = kLengthBase[sym - 257] + Take(kLengthExtra[sym - 257]);
+      if (count_ < 29) VX7Z_TRY(Need(29));
       unsigned d = 0;
       VX7Z_TRY(Decode(dist_, d));
       if (d >= kDistanceCodes) return DataError("invalid distance code");
-      VX7Z_TRY(Bits(kDistanceExtra[d], distSym));
-      const uint32_t distance = kDistanceBase[d] + distSym;
+      const uint32_t distance = kDistanceBase[d] + Take(kDistanceExtra[d]);
       if (distance > pos_) return DataError("distance before the start of the data");
       matchLeft_ = length;
       matchDist_ = distance;

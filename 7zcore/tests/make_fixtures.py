@@ -197,10 +197,9 @@ def read_num(buf, i):
     return low | (high << (8 * extra)), i + 1 + extra
 
 
-def damaged_variants(source, stem, budget_mib):
-    """From a 7zz archive of one folder, one file and a plain header: the packed stream cut in
-    half with the sizes agreeing, and one byte flipped in the middle of it. 7zz must refuse
-    each too; both go to hostile.tsv, which prints their memory peak."""
+def replace_packed(source, change):
+    """A 7zz archive of one folder with one pack stream and a plain header, its packed stream
+    replaced by change(packed) and its pack size made to agree."""
     a = open(os.path.join(OUT, source), "rb").read()
     offset, size = struct.unpack_from("<QQ", a, 12)
     header = a[32 + offset:32 + offset + size]
@@ -210,9 +209,17 @@ def damaged_variants(source, stem, budget_mib):
     assert pack_pos == 0 and count == 1 and header[i] == 0x09, f"{source}: one pack stream expected"
     packed_size, after = read_num(header, i + 1)
     assert packed_size == offset
-    cut = packed_size // 2
-    truncated = sz.container(a[32:32 + cut], header[:i + 1] + sz.num(cut) + header[after:])
-    save(f"damaged-{stem}-truncated.7z", truncated)
+    packed = change(a[32:32 + packed_size])
+    return sz.container(packed, header[:i + 1] + sz.num(len(packed)) + header[after:])
+
+
+def damaged_variants(source, stem, budget_mib):
+    """From a 7zz archive of one folder, one file and a plain header: the packed stream cut in
+    half with the sizes agreeing, and one byte flipped in the middle of it. 7zz must refuse
+    each too; both go to hostile.tsv, which prints their memory peak."""
+    a = open(os.path.join(OUT, source), "rb").read()
+    packed_size = struct.unpack_from("<Q", a, 12)[0]
+    save(f"damaged-{stem}-truncated.7z", replace_packed(source, lambda p: p[:len(p) // 2]))
     for pos in range(32 + packed_size // 2, 32 + packed_size, 97):
         flipped = bytearray(a)
         flipped[pos] ^= 0x10
@@ -225,20 +232,6 @@ def damaged_variants(source, stem, budget_mib):
     hostile_row(f"damaged-{stem}-truncated.7z", "corrupt", budget_mib, None, f"{stem}: packed stream cut in half")
     hostile_row(f"damaged-{stem}-flipped.7z", "corrupt", budget_mib, None, f"{stem}: one byte flipped ({pos - 32} of {packed_size})")
 
-
-def replace_packed(source, change):
-    """A 7zz archive of one folder with one pack stream and a plain header, its packed stream
-    replaced by change(packed) and its pack size made to agree."""
-    a = open(os.path.join(OUT, source), "rb").read()
-    offset, size = struct.unpack_from("<QQ", a, 12)
-    header = a[32 + offset:32 + offset + size]
-    assert header[:3] == b"\x01\x04\x06", f"{source}: plain header with pack info expected"
-    pack_pos, i = read_num(header, 3)
-    count, i = read_num(header, i)
-    assert pack_pos == 0 and count == 1 and header[i] == 0x09, f"{source}: one pack stream expected"
-    packed_size, after = read_num(header, i + 1)
-    packed = change(a[32:32 + packed_size])
-    return sz.container(packed, header[:i + 1] + sz.num(len(packed)) + header[after:])
 
 
 def sevenzz_accepts(name):
