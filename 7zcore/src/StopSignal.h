@@ -10,7 +10,7 @@
 namespace vx7z {
 
 // The most a thread decodes between two questions to the stop signal.
-constexpr size_t kStopCheckBytes = 256 << 10;
+constexpr size_t kStopCheckBytes = 64 << 10;
 
 // Returns true when the caller wants the extraction to stop; called from several threads.
 using CancelFn = std::function<bool()>;

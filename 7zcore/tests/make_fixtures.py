@@ -372,11 +372,12 @@ def stream_ends():
 
 
 def cancel_methods():
-    """8 MB of text in one file, packed by each method whose decoder has no window of the
-    LZMA kind: the cancellation test stops each shortly after it starts."""
+    """7 MB of text in one file, packed by each method whose decoder has no window of the
+    LZMA kind: the cancellation test stops each shortly after it starts. (More than the
+    writer's queue of 4 MiB: no decoder can finish before the request reaches it.)"""
     tree = os.path.join(OUT, "src", "cancel")
-    write_tree(tree, {"lines.txt": "".join(f"{i} {i * 7919 % 100003} {i * 31}\n" for i in range(400_000)).encode()})
-    for method, switch in [("ppmd", "PPMd:mem=64m:o=32"), ("bzip2", "BZip2"), ("deflate", "Deflate"),
+    write_tree(tree, {"lines.txt": "".join(f"{i} {i * 7919 % 100003} {i * 31}\n" for i in range(320_000)).encode()})
+    for method, switch in [("ppmd", "PPMd:mem=16m:o=16"), ("bzip2", "BZip2"), ("deflate", "Deflate"),
                            ("deflate64", "Deflate64")]:
         run(["7zz", "a", "-t7z", "-bd", "-y", "-m0=" + switch, os.path.join(OUT, f"cancel-{method}.7z"), "."], cwd=tree)
 
