@@ -5,7 +5,8 @@
 #   bench.sh [WORK_DIR]   (default /tmp/vx7z-bench; the archive is kept there between runs)
 # Environment: RUNS (default 5), MIN_MB (payload size, default 300), VX7Z (a built vx7z to use),
 # METHOD_MB (the part of the payload packed once per method and filter, default 64: PPMd and
-# BZip2 pack slowly), METHODS=0 to leave the rows per method out.
+# BZip2 pack slowly), METHODS=0 to leave the rows per method out, PAYLOADS=0 to leave out the
+# whole payload (and its packing) and print the rows per method only.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
@@ -54,12 +55,14 @@ pack() {  # pack ARCHIVE SWITCHES...
   echo "packing $(du -sm "$payload" | cut -f1) MB with 7zz $* ..."
   (cd "$payload" && 7zz a -t7z "$@" -bd "$archive.part" . >/dev/null && mv "$archive.part" "$archive")
 }
-pack "$work/payload-mx5.7z" -mx5
-pack "$work/payload-mx5-mmt4.7z" -mx5 -mmt=4
+if [ "${PAYLOADS:-1}" != 0 ]; then
+  pack "$work/payload-mx5.7z" -mx5
+  pack "$work/payload-mx5-mmt4.7z" -mx5 -mmt=4
+fi
 # The first METHOD_MB of the payload, for the rows per method (it needs the full payload only
 # when its archives are not packed yet).
 method_mb=${METHOD_MB:-64}
-method_archives=(lzma2:-mx5 lzma:-m0=LZMA deflate:-m0=Deflate bzip2:-m0=BZip2 ppmd:-m0=PPMd
+method_archives=(lzma2:-mx5 lzma:-m0=LZMA deflate:-m0=Deflate deflate64:-m0=Deflate64 bzip2:-m0=BZip2 ppmd:-m0=PPMd
                  arm:-mf=ARM armt:-mf=ARMT ppc:-mf=PPC sparc:-mf=SPARC ia64:-mf=IA64 riscv:-mf=RISCV)
 if [ "${METHODS:-1}" != 0 ]; then
   for m in "${method_archives[@]}"; do
@@ -79,25 +82,25 @@ if [ "${METHODS:-1}" != 0 ]; then
 fi
 rm -rf "$payload" "$payload-part"
 
+# One timed run: prints "wall_seconds peak_rss_kb user_cpu_seconds".
+measure() {
+  local out=$work/out
+  rm -rf "$out"
+  mkdir -p "$out"
+  sync
+  /usr/bin/time -f "%e %M %U" -o "$work/time.txt" "$@" >/dev/null 2>&1 || { echo "FAILED: $*" >&2; cat "$work/time.txt" >&2; }
+  rm -rf "$out"
+  tail -1 "$work/time.txt"
+}
+
+median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+
 bench_archive() {
 archive=$1
 echo
 unpacked=$("$VX7Z" l "$archive" | awk '/^folder/ {s += $(NF-3)} END {print s}')
 echo "archive: $archive, $(($(stat -c %s "$archive") / 1048576)) MB packed, $((unpacked / 1048576)) MB unpacked"
 "$VX7Z" l "$archive" | grep '^folder'
-
-# One timed run: prints "wall_seconds peak_rss_kb".
-measure() {
-  local out=$work/out
-  rm -rf "$out"
-  mkdir -p "$out"
-  sync
-  /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >/dev/null 2>&1 || { echo "FAILED: $*" >&2; cat "$work/time.txt" >&2; }
-  rm -rf "$out"
-  tail -1 "$work/time.txt"
-}
-
-median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 
 declare -A wall rss
 tools=(vx7z "7zz-mmt1" 7zz bsdtar)
@@ -111,8 +114,9 @@ for ((i = 0; i < runs; i++)); do
       7zz) r=$(measure 7zz x -y -bd "-o$work/out" "$archive") ;;
       bsdtar) r=$(measure bsdtar -xf "$archive" -C "$work/out") ;;
     esac
-    walls[$tool]+="${r% *} "
-    rsss[$tool]+="${r#* } "
+    read -r w m _ <<<"$r"
+    walls[$tool]+="$w "
+    rsss[$tool]+="$m "
   done
 done
 for tool in "${tools[@]}"; do
@@ -129,29 +133,36 @@ done
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 }
 
-# One row per method and filter: vx7z against 7zz on one thread, medians of RUNS runs each.
+# One row per method and filter: vx7z against 7zz on one thread, medians of RUNS runs each;
+# the ratio is of user CPU time, which a busy machine disturbs less than the wall clock.
 bench_methods() {
   echo
-  echo "per method, $method_mb MB of the payload; medians of $runs runs; ratio = vx7z time / 7zz -mmt=1 time"
-  printf '%-7s %-22s %9s %9s %7s %9s %9s %7s\n' method folders "vx7z s" "7zz s" ratio "vx7z MiB" "7zz MiB" "MB/s"
+  echo "per method, $method_mb MB of the payload; medians of $runs runs; ratio = vx7z user CPU / 7zz -mmt=1 user CPU"
+  printf '%-9s %-22s %9s %9s %9s %9s %7s %9s %9s %7s\n' method folders "vx7z s" "7zz s" "vx7z usr" "7zz usr" ratio \
+    "vx7z MiB" "7zz MiB" "MB/s"
   for m in "${method_archives[@]}"; do
     local name=${m%%:*} archive=$work/method-$method_mb-${m%%:*}.7z
-    local unpacked methods ours=() theirs=() our_rss=() their_rss=()
+    local unpacked methods ours=() theirs=() our_rss=() their_rss=() our_cpu=() their_cpu=() w m u
     unpacked=$("$VX7Z" l "$archive" | awk '/^folder/ {s += $(NF-3)} END {print s}')
     methods=$("$VX7Z" l "$archive" | awk -F'[:,]' '/^folder/ {print $2}' | sort -u | paste -sd/ | sed 's/^ //; s/\/ /\//g')
     for ((i = 0; i < runs; i++)); do
-      r=$(measure "$VX7Z" x "$archive" "$work/out"); ours+=("${r% *}"); our_rss+=("${r#* }")
-      r=$(measure 7zz x -mmt=1 -y -bd "-o$work/out" "$archive"); theirs+=("${r% *}"); their_rss+=("${r#* }")
+      read -r w m u <<<"$(measure "$VX7Z" x "$archive" "$work/out")"; ours+=("$w"); our_rss+=("$m"); our_cpu+=("$u")
+      read -r w m u <<<"$(measure 7zz x -mmt=1 -y -bd "-o$work/out" "$archive")"
+      theirs+=("$w"); their_rss+=("$m"); their_cpu+=("$u")
     done
-    local a b ra rb
+    local a b ra rb ca cb
     a=$(printf '%s\n' "${ours[@]}" | median); b=$(printf '%s\n' "${theirs[@]}" | median)
     ra=$(printf '%s\n' "${our_rss[@]}" | median); rb=$(printf '%s\n' "${their_rss[@]}" | median)
-    printf '%-7s %-22s %9.2f %9.2f %6.2fx %9.1f %9.1f %7.1f\n' "$name" "$methods" "$a" "$b" "$(echo "$a / $b" | bc -l)" \
-      "$(echo "$ra / 1024" | bc -l)" "$(echo "$rb / 1024" | bc -l)" "$(echo "$unpacked / 1000000 / $a" | bc -l)"
+    ca=$(printf '%s\n' "${our_cpu[@]}" | median); cb=$(printf '%s\n' "${their_cpu[@]}" | median)
+    printf '%-9s %-22s %9.2f %9.2f %9.2f %9.2f %6.2fx %9.1f %9.1f %7.1f\n' "$name" "$methods" "$a" "$b" "$ca" "$cb" \
+      "$(echo "$ca / $cb" | bc -l)" "$(echo "$ra / 1024" | bc -l)" "$(echo "$rb / 1024" | bc -l)" \
+      "$(echo "$unpacked / 1000000 / $a" | bc -l)"
   done
   echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 }
 
-bench_archive "$work/payload-mx5.7z"
-bench_archive "$work/payload-mx5-mmt4.7z"
+if [ "${PAYLOADS:-1}" != 0 ]; then
+  bench_archive "$work/payload-mx5.7z"
+  bench_archive "$work/payload-mx5-mmt4.7z"
+fi
 if [ "${METHODS:-1}" != 0 ]; then bench_methods; fi

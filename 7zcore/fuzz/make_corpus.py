@@ -32,7 +32,7 @@ open(os.path.join(tree, "zero"), "wb").close()
 switches = [["-mx0"], ["-mx1"], ["-mx5"], ["-mx9"], ["-mhc=off"], ["-ms=off"], ["-m0=LZMA"],
             ["-m0=BCJ2", "-m1=LZMA", "-m2=LZMA", "-m3=LZMA", "-mb0s0:1", "-mb0s1:2", "-mb0s2:3"],
             ["-m0=ARM64", "-m1=LZMA2"], ["-m0=Delta:2", "-m1=LZMA"], ["-m0=BCJ", "-m1=LZMA2", "-mhc=off"],
-            ["-m0=Deflate", "-mhc=off"], ["-m0=BZip2", "-mhc=off"], ["-m0=PPMd:mem=1m:o=8", "-mhc=off"]]
+            ["-m0=Deflate", "-mhc=off"], ["-m0=Deflate64", "-mhc=off"], ["-m0=BZip2", "-mhc=off"], ["-m0=PPMd:mem=1m:o=8", "-mhc=off"]]
 # Each branch filter over bytes it converts, stored with a plain header so that mutations reach
 # the filter directly.
 switches += [["-mf=" + f, "-m0=Copy", "-mhc=off"] for f in ["ARM", "ARMT", "PPC", "SPARC", "IA64", "RISCV"]]

@@ -1,6 +1,7 @@
 #include "ArchiveReader.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "Crc32.h"
 #include "FolderDecoder.h"
 #include "MemoryBudget.h"
+#include "PathClean.h"
 #include "Utf16.h"
 
 namespace vx7z {
@@ -165,12 +167,24 @@ class CHeaderParser {
       : file_(file), limits_(limits), db_(db), budget_(budget), stop_(stop) {}
 
   Status Parse(const uint8_t* data, size_t size, uint64_t packBase, bool encodedAllowed);
+  // Entries stored without a name (standard input packed, for one) are named after the
+  // archive, as 7z names them, so that they are listed and extracted like any other.
+  Status NameNamelessEntries(const std::string& archiveFileName) {
+    const std::string name = NameForNamelessEntry(archiveFileName);
+    for (CFileItem& f : db_.files) {
+      if (!f.name.empty()) continue;
+      VX7Z_TRY(Charge(StringHeapCost(name.size()), "the archive's entry names"));
+      f.name = name;
+    }
+    return Status::Ok();
+  }
 
  private:
   Status ParseStreamsInfo(CByteReader& r, uint64_t packBase);
   Status ParsePackInfo(CByteReader& r, uint64_t packBase);
   Status ParseUnpackInfo(CByteReader& r);
   Status ParseFolder(CByteReader& r, CFolder& f);
+  Status PlacePackStreams();
   Status ParseSubStreamsInfo(CByteReader& r);
   Status DefaultSubStreams();
   Status ParseFilesInfo(CByteReader& r);
@@ -194,15 +208,16 @@ class CHeaderParser {
   CMemoryBudget& budget_;
   CStopSignal* stop_;
   bool haveSubStreams_ = false;
+  uint64_t packStart_ = 0;  // offset of the first pack stream in the file
 };
 
 Status CHeaderParser::ParsePackInfo(CByteReader& r, uint64_t packBase) {
   uint64_t packPos = 0, count = 0;
   VX7Z_TRY(r.Number(packPos));
   VX7Z_TRY(r.Count(count, 1, "pack stream count beyond the header"));
-  VX7Z_TRY(Charge(2 * VectorCost(count, sizeof(uint64_t)), "the archive's pack streams"));  // sizes and offsets
+  // The sizes only: the offsets come once the folders have shown that they use every stream.
+  VX7Z_TRY(Charge(VectorCost(count, sizeof(uint64_t)), "the archive's pack streams"));
   db_.packSizes.assign(static_cast<size_t>(count), 0);
-  db_.packOffsets.reserve(static_cast<size_t>(count));
   bool haveSizes = false;
   for (;;) {
     uint64_t type = 0;
@@ -228,6 +243,29 @@ Status CHeaderParser::ParsePackInfo(CByteReader& r, uint64_t packBase) {
   offset += packPos;
   for (uint64_t s : db_.packSizes) {
     if (s > fileSize - offset) return Status::Corrupt("pack stream past the end of the archive");
+    offset += s;
+  }
+  packStart_ = packBase + packPos;
+  return Status::Ok();
+}
+
+// Folders take the pack streams in order. Streams after the last one a folder takes are read
+// by nothing (7-Zip reads such archives): they are dropped before any offset is kept, so that
+// a header listing millions of them costs what their sizes took and no more.
+Status CHeaderParser::PlacePackStreams() {
+  uint64_t used = 0;
+  for (const CFolder& f : db_.folders) used += f.packedStreams.size();
+  if (used < db_.packSizes.size()) {
+    VX7Z_TRY(Charge(VectorCost(used, sizeof(uint64_t)), "the archive's pack streams"));
+    const uint64_t dropped = VectorCost(db_.packSizes.size(), sizeof(uint64_t));
+    std::vector<uint64_t>(db_.packSizes.begin(), db_.packSizes.begin() + static_cast<std::ptrdiff_t>(used)).swap(db_.packSizes);
+    budget_.Release(dropped);
+    db_.memoryCost -= dropped;
+  }
+  VX7Z_TRY(Charge(VectorCost(used, sizeof(uint64_t)), "the archive's pack streams"));
+  db_.packOffsets.reserve(static_cast<size_t>(used));
+  uint64_t offset = packStart_;
+  for (uint64_t s : db_.packSizes) {
     db_.packOffsets.push_back(offset);
     offset += s;
   }
@@ -296,6 +334,7 @@ Status CHeaderParser::ParseFolder(CByteReader& r, CFolder& f) {
     }
     if (f.packedStreams.empty()) return r.Bad("folder has no packed stream");
   } else {
+    f.packedStreams.reserve(static_cast<size_t>(numPacked));
     for (uint64_t i = 0; i < numPacked; ++i) {
       uint64_t idx = 0;
       VX7Z_TRY(r.Number(idx));
@@ -472,6 +511,7 @@ Status CHeaderParser::ParseStreamsInfo(CByteReader& r, uint64_t packBase) {
     VX7Z_TRY(ParseUnpackInfo(r));
     VX7Z_TRY(r.Number(type));
   }
+  VX7Z_TRY(PlacePackStreams());
   haveSubStreams_ = false;
   if (type == kSubStreamsInfo) {
     VX7Z_TRY(ParseSubStreamsInfo(r));
@@ -731,7 +771,8 @@ Status ReadArchive(IInFile& file, const CReadLimits& limits, CArchiveDb& db, CSt
   VX7Z_TRY(file.ReadAt(base + 32 + offset, header.data(), header.size()));
   if (kCheckHeaderCrcs && Crc32(header.data(), header.size()) != crc) return Status::Corrupt("header CRC mismatch");
   CHeaderParser parser(file, limits, db, budget, stop);
-  return parser.Parse(header.data(), header.size(), base + 32, true);
+  VX7Z_TRY(parser.Parse(header.data(), header.size(), base + 32, true));
+  return parser.NameNamelessEntries(file.Name());
 }
 
 }  // namespace vx7z

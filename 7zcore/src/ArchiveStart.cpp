@@ -38,9 +38,10 @@ struct CElfFields {
   }
 };
 
-// The end of a PE file's image: its headers, every section's raw data, and the COFF symbols
-// and their strings (kept by unstripped builds after the sections).
-Status PeImageEnd(IInFile& file, uint64_t& end) {
+// The end of a PE file's image: its headers and every section's raw data. The COFF symbols and
+// their strings, which unstripped builds keep after the sections, only widen the search
+// (symbolsEnd): the loader ignores their pointer, so a stale one must not hide the archive.
+Status PeImageEnd(IInFile& file, uint64_t& end, uint64_t& symbolsEnd) {
   uint8_t dos[64];
   VX7Z_TRY(ReadInside(file, 0, dos, sizeof dos));
   const uint64_t peOffset = Le32(dos + 0x3C);
@@ -63,11 +64,12 @@ Status PeImageEnd(IInFile& file, uint64_t& end) {
     const uint64_t rawSize = Le32(h + 16), rawOffset = Le32(h + 20);
     if (rawSize) end = std::max(end, rawOffset + rawSize);
   }
-  if (symbols != 0) {
-    uint64_t strings = symbols + symbolCount * kPeSymbolSize;
-    uint8_t length[4];
-    VX7Z_TRY(ReadInside(file, strings, length, sizeof length));
-    end = std::max(end, strings + Le32(length));
+  symbolsEnd = end;
+  const uint64_t strings = symbols + symbolCount * kPeSymbolSize;
+  uint8_t length[4];
+  if (symbols != 0 && strings <= file.Size() && sizeof length <= file.Size() - strings) {
+    VX7Z_TRY(file.ReadAt(strings, length, sizeof length));
+    if (Le32(length) <= file.Size() - strings) symbolsEnd = std::max(end, strings + Le32(length));
   }
   return Status::Ok();
 }
@@ -138,15 +140,16 @@ Status LocateArchive(IInFile& file, bool checkCrc, uint64_t& start) {
   VX7Z_TRY(file.ReadAt(0, head, sizeof head));
   if (std::memcmp(head, kSignature, sizeof kSignature) == 0) return Status::Ok();
 
-  uint64_t imageEnd = 0;
+  uint64_t imageEnd = 0, searchFrom = 0;
   if (head[0] == 'M' && head[1] == 'Z') {
-    VX7Z_TRY(PeImageEnd(file, imageEnd));
+    VX7Z_TRY(PeImageEnd(file, searchFrom, imageEnd));
   } else if (std::memcmp(head, "\x7F" "ELF", 4) == 0) {
     VX7Z_TRY(ElfImageEnd(file, imageEnd));
+    searchFrom = imageEnd;
   } else {
     return NotAnArchive("bad signature");
   }
-  if (imageEnd > fileSize - kSignatureHeaderSize) return NotAnArchive("an executable with no archive after it");
+  if (searchFrom > fileSize - kSignatureHeaderSize) return NotAnArchive("an executable with no archive after it");
 
   // Candidates from the end of the image to the bound, read in pieces that overlap by the
   // size of a signature header.
@@ -154,7 +157,7 @@ Status LocateArchive(IInFile& file, bool checkCrc, uint64_t& start) {
   // On the stack: the search runs before the archive's memory budget exists.
   constexpr size_t kPiece = 1 << 12;
   uint8_t buffer[kPiece + kSignatureHeaderSize];
-  for (uint64_t pos = imageEnd; pos <= last; pos += kPiece) {
+  for (uint64_t pos = searchFrom; pos <= last; pos += kPiece) {
     const size_t n = size_t(std::min<uint64_t>(kPiece + kSignatureHeaderSize, fileSize - pos));
     VX7Z_TRY(file.ReadAt(pos, buffer, n));
     for (size_t i = 0; i + kSignatureHeaderSize <= n && pos + i <= last; ++i) {

@@ -22,4 +22,19 @@ Status CPackSource::Read(uint8_t* buffer, size_t capacity, size_t& got) {
   return Status::Ok();
 }
 
+Status CDeclaredSizeSource::Read(uint8_t* buffer, size_t capacity, size_t& got) {
+  got = 0;
+  if (left_ == 0 || capacity == 0) return Status::Ok();
+  const size_t want = static_cast<size_t>(std::min<uint64_t>(left_, capacity));
+  VX7Z_TRY(inner_.Read(buffer, want, got));
+  left_ = got ? left_ - got : 0;
+  if (left_ == 0 && got) {
+    uint8_t extra = 0;
+    size_t n = 0;
+    VX7Z_TRY(inner_.Read(&extra, 1, n));
+    if (n != 0) return Status::Corrupt(std::string(method_) + " stream goes on past its declared size");
+  }
+  return Status::Ok();
+}
+
 }  // namespace vx7z

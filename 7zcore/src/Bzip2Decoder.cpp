@@ -53,7 +53,8 @@ Status CBzip2Source::FinishBlock() {
 Status CBzip2Source::AfterStream() {
   bool end = false;
   VX7Z_TRY(bits_.AtEnd(end));
-  phase_ = end ? Phase::end : Phase::streamHeader;
+  if (!end) return Status::Corrupt("data after the end of the BZip2 stream");
+  phase_ = Phase::end;
   return Status::Ok();
 }
 

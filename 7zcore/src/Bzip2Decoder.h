@@ -1,5 +1,6 @@
-// 7z's BZip2 coder: one or more BZip2 streams ("BZh" and a block size), each a sequence of
-// blocks (magic, CRC, body) ended by an end-of-stream mark with the CRC of all its blocks.
+// 7z's BZip2 coder: one BZip2 stream ("BZh" and a block size), a sequence of blocks (magic, CRC,
+// body) ended by an end-of-stream mark with the CRC of all its blocks. 7z writes one stream per
+// coder: a second stream, or anything else after the mark, is damage.
 // A state machine over the stream; the entropy and output stages of a block have files of
 // their own.
 #pragma once
@@ -26,7 +27,7 @@ class CBzip2Source : public IByteSource {
     streamHeader,  // "BZh" and the level digit come next
     blockHeader,   // a block's magic or the end-of-stream mark comes next
     output,        // the current block's bytes are being delivered
-    afterStream,   // an end-of-stream mark was read: another stream, or the end
+    afterStream,   // an end-of-stream mark was read: the input must end
     end,           // the input is used up
   };
   Status ReadStreamHeader();

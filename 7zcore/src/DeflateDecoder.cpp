@@ -47,6 +47,9 @@ Status CDeflateSource::Read(uint8_t* buffer, size_t capacity, size_t& got) {
         break;
       case Z_STREAM_END:
         ended_ = true;
+        // The packed stream ends with the final block.
+        if (in_.Avail() == 0) VX7Z_TRY(in_.Fill(1));
+        if (in_.Avail() != 0) return Status::Corrupt("data after the end of the Deflate stream");
         break;
       case Z_BUF_ERROR:
         // No progress possible: the input is used up.

@@ -1,4 +1,5 @@
-// 7z's Deflate coder: a raw Deflate stream (no zlib or gzip wrapper), inflated by zlib.
+// 7z's Deflate coder: a raw Deflate stream (no zlib or gzip wrapper), inflated by zlib; nothing
+// may follow its final block.
 #pragma once
 
 #include <cstdint>

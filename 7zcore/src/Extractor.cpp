@@ -63,6 +63,7 @@ class CExtraction {
  private:
   Status PlanFolders();
   Status ChooseEntries();
+  Status CheckDecoderMemory() const;
   Status WriteEntriesWithoutData();
   unsigned LaneCount(uint64_t decoderMemory) const;
   Status DecodeFolders();
@@ -135,6 +136,16 @@ Status CExtraction::ChooseEntries() {
   for (size_t i = 0; i < n; ++i) {
     if (!write_[i] || db_.files[i].isDir) continue;
     if (!alike.insert(CollisionKey(paths_[i])).second) drainFirst_[i] = true;
+  }
+  return Status::Ok();
+}
+
+// A folder whose decoders the budget cannot hold is refused before anything is written.
+Status CExtraction::CheckDecoderMemory() const {
+  for (const CFolderWork& w : work_) {
+    const CFolder& f = db_.folders[w.folder];
+    if (CFolderDecoder::SequentialMemory(f, options_.helperThreads) > budget_.Left())
+      return Status::MemoryLimit("folder " + std::to_string(w.folder) + " needs more memory than the budget allows");
   }
   return Status::Ok();
 }
@@ -232,6 +243,7 @@ Status CExtraction::Run(CArchiveSummary* summary) {
   VX7Z_TRY(budget_.Charge(db_.memoryCost, "the archive's headers"));
   VX7Z_TRY(PlanFolders());
   VX7Z_TRY(ChooseEntries());
+  VX7Z_TRY(CheckDecoderMemory());
   VX7Z_TRY(Stopped());
   progress_.reset(new CProgress(options_.onProgress, TotalUnpackedSize(db_)));
   VX7Z_TRY(WriteEntriesWithoutData());

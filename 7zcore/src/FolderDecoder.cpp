@@ -7,6 +7,7 @@
 #include "BranchFilters.h"
 #include "Bcj2Decoder.h"
 #include "Bzip2Decoder.h"
+#include "Deflate64Decoder.h"
 #include "DeflateDecoder.h"
 #include "Filters.h"
 #include "Lzma2Decoder.h"
@@ -77,7 +78,7 @@ uint64_t CFolderDecoder::SequentialMemory(const CFolder& f, bool prefetch) {
     if (out >= f.unpackSizes.size()) return 0;
     const uint64_t unpack = f.unpackSizes[out];
     out += c.numOut;
-    total += kFixedDecoderCost;
+    if (c.methodId != kMethodCopy) total += kFixedDecoderCost;  // as MakeCoder charges
     if (c.methodId == kMethodLzma) {
       CLzmaProps props;
       if (!ParseLzmaProps(c.props.data(), c.props.size(), props).ok()) return 0;
@@ -94,6 +95,8 @@ uint64_t CFolderDecoder::SequentialMemory(const CFolder& f, bool prefetch) {
       total += CBzip2Source::kMemory;
     } else if (c.methodId == kMethodDeflate) {
       total += CDeflateSource::kMemory;
+    } else if (c.methodId == kMethodDeflate64) {
+      total += CDeflate64Source::kMemory;
     } else if (prefetch && (IsFilterMethod(c.methodId) || c.methodId == kMethodBcj2)) {
       total += CPrefetchSource::kBlocks * CPrefetchSource::kBlockSize;
     }
@@ -110,6 +113,7 @@ Status CFolderDecoder::CheckMethods(const CFolder& folder) {
       case kMethodPpmd:
       case kMethodBzip2:
       case kMethodDeflate:
+      case kMethodDeflate64:
       case kMethodBcj2:
         break;
       case kMethodAes:
@@ -172,6 +176,14 @@ Status CFolderDecoder::Init(IInFile& file, const CArchiveDb& db, size_t folderIn
   for (bool used : coderUsed_)
     if (!used) return Status::Corrupt("folder has a coder that feeds nothing");
   return Status::Ok();
+}
+
+// Decoders whose streams carry their own end are held to the size the folder declares.
+IByteSource* CFolderDecoder::Sized(IByteSource* decoder, uint64_t size, const char* method) {
+  auto* s = new CDeclaredSizeSource(*decoder, size, method);
+  sources_.emplace_back(s);
+  decoders_.push_back(s);
+  return s;
 }
 
 Status CFolderDecoder::Build(uint32_t outIndex, unsigned depth, IByteSource*& result) {
@@ -281,8 +293,7 @@ Status CFolderDecoder::MakeCoder(size_t ci, std::vector<IByteSource*>& inputs, I
       VX7Z_TRY(charge(CBzip2Source::kMemory));
       auto* s = new CBzip2Source(*inputs[0]);
       sources_.emplace_back(s);
-      decoders_.push_back(s);
-      result = s;
+      result = Sized(s, unpack, "BZip2");
       return Status::Ok();
     }
     case kMethodDeflate: {
@@ -291,8 +302,16 @@ Status CFolderDecoder::MakeCoder(size_t ci, std::vector<IByteSource*>& inputs, I
       auto* s = new CDeflateSource(*inputs[0]);
       sources_.emplace_back(s);
       VX7Z_TRY(s->Init());
-      decoders_.push_back(s);
-      result = s;
+      result = Sized(s, unpack, "Deflate");
+      return Status::Ok();
+    }
+    case kMethodDeflate64: {
+      VX7Z_TRY(simple());
+      VX7Z_TRY(charge(CDeflate64Source::kMemory));
+      auto* s = new CDeflate64Source(*inputs[0]);
+      sources_.emplace_back(s);
+      VX7Z_TRY(s->Init());
+      result = Sized(s, unpack, "Deflate64");
       return Status::Ok();
     }
     case kMethodBcj2: {

@@ -34,6 +34,7 @@ class CFolderDecoder {
   Status MakeCoder(size_t coderIndex, std::vector<IByteSource*>& inputs, IByteSource*& result);
   // The filter's input, behind a prefetch thread when it comes from a decoder.
   Status FilterInput(IByteSource* input, IByteSource*& result);
+  IByteSource* Sized(IByteSource* decoder, uint64_t size, const char* method);
 
   IInFile* file_ = nullptr;
   const CArchiveDb* db_ = nullptr;

@@ -71,7 +71,7 @@ Status CFolderLane::WriteFile(IByteSource& src, size_t entry) {
     }
     size_t got = 0;
     if (left > 0) {
-      Status st = src.Read(dst, room, got);
+      Status st = src.Read(dst, room < kStopCheckBytes ? room : kStopCheckBytes, got);
       if (st.ok() && got == 0) st = Status::Corrupt("data of \"" + item.name + "\" ends early");
       if (!st.ok()) {
         job->aborted = true;

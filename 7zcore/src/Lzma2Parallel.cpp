@@ -122,8 +122,12 @@ bool CLzma2ParallelSource::DecodeSegment(size_t k, Status& st) {
     }
     b->size = 0;
     while (st.ok() && b->size < kBlockSize && left > 0) {
+      if (b->size && stopSignal_ && stopSignal_->Requested()) {
+        st = Status::Cancelled();
+        break;
+      }
       size_t got = 0;
-      st = dec.Read(b->data.get() + b->size, kBlockSize - b->size, got);
+      st = dec.Read(b->data.get() + b->size, std::min(kBlockSize - b->size, kStopCheckBytes), got);
       if (st.ok() && got == 0) st = Status::Corrupt("LZMA2 segment shorter than its chunks say");
       b->size += got;
       left -= got;

@@ -81,4 +81,10 @@ std::string CleanEntryName(const std::string& utf8Name) {
   return out;
 }
 
+std::string NameForNamelessEntry(const std::string& archiveFileName) {
+  const size_t dot = archiveFileName.rfind('.');
+  if (dot == std::string::npos || dot == 0) return archiveFileName + "~";
+  return archiveFileName.substr(0, dot);
+}
+
 }  // namespace vx7z

@@ -44,7 +44,12 @@ Status CPpmdSource::Read(uint8_t* buffer, size_t capacity, size_t& got) {
   remaining_ -= got;
   VX7Z_TRY(rc_.InputStatus());
   if (rc_.Overrun()) return Status::Corrupt("PPMd stream truncated");
-  if (remaining_ == 0 && !rc_.FinishedCleanly()) return Status::Corrupt("PPMd stream does not end where its data does");
+  if (remaining_ == 0) {
+    if (!rc_.FinishedCleanly()) return Status::Corrupt("PPMd stream does not end where its data does");
+    const bool usedUp = rc_.InputUsedUp();
+    VX7Z_TRY(rc_.InputStatus());
+    if (!usedUp) return Status::Corrupt("data after the end of the PPMd stream");
+  }
   return Status::Ok();
 }
 

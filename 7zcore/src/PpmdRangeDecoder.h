@@ -50,6 +50,14 @@ class CPpmdRangeDecoder {
   }
   // A stream ends with its code at zero: the encoder flushed its whole low end.
   bool FinishedCleanly() const { return code_ == 0; }
+  // Whether the input holds nothing beyond the bytes decoded (InputStatus tells of a failure).
+  bool InputUsedUp() {
+    if (in_.Avail() == 0) {
+      Status st = in_.Fill(1);
+      if (!st.ok() && inputStatus_.ok()) inputStatus_ = st;
+    }
+    return in_.Avail() == 0;
+  }
   // Bytes were wanted past the end of the input, or the input failed (InputStatus says how).
   bool Overrun() const { return overrun_; }
   const Status& InputStatus() const { return inputStatus_; }

@@ -67,8 +67,13 @@ void CPrefetchSource::Produce() {
     if (stopSignal_ && stopSignal_->Requested()) st = Status::Cancelled();
     bool end = !st.ok();
     while (!end && b->size < kBlockSize) {
+      if (b->size && stopSignal_ && stopSignal_->Requested()) {
+        st = Status::Cancelled();
+        end = true;
+        break;
+      }
       size_t got = 0;
-      st = inner_.Read(b->data.get() + b->size, kBlockSize - b->size, got);
+      st = inner_.Read(b->data.get() + b->size, std::min(kBlockSize - b->size, kStopCheckBytes), got);
       if (!st.ok() || got == 0) {
         end = true;
         break;

@@ -1,12 +1,16 @@
 // Stops every thread of one extraction: the caller's cancel request, or a failure on another
-// lane. Each thread asks between blocks of work (a megabyte at most), so all of them end within
-// a block's decoding time of the request.
+// lane. Each thread asks between pieces of work (kStopCheckBytes of decoded data at most), so
+// all of them end within a piece's decoding time of the request, even in the slowest decoder.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 
 namespace vx7z {
+
+// The most a thread decodes between two questions to the stop signal.
+constexpr size_t kStopCheckBytes = 64 << 10;
 
 // Returns true when the caller wants the extraction to stop; called from several threads.
 using CancelFn = std::function<bool()>;

@@ -67,7 +67,7 @@ TEST(UnzipCore7z, FailuresReturnFalseWithoutTheFinalReport) {
   const Case cases[] = {
       {gFixtures + "/no-such.7z", dest},
       {gFixtures + "/bad-crc-data.7z", dest},
-      {gFixtures + "/unsupported-deflate64.7z", dest},
+      {gFixtures + "/unsupported-unknown-method.7z", dest},
       {gFixtures + "/limit-dictionary.7z", dest},
       {gFixtures + "/good-mx1.7z", ""},
   };

@@ -116,10 +116,11 @@ TEST(Hostile, DamagedPackedDataIsCaughtOrHarmless) {
     const char* name;
     size_t tries;  // spread evenly over the packed data
   };
-  // The one-file archives of Deflate, BZip2 and PPMd take fewer tries: enough to reach every
-  // part of their small streams, at a third of the time.
+  // The one-file archives of Deflate, Deflate64, BZip2 and PPMd take fewer tries: enough to
+  // reach every part of their small streams, at a third of the time.
   for (const Case& c : {Case{"good-mx9.7z", 150}, Case{"good-crafted-lzma2-chunks.7z", 150}, Case{"good-bcj2-lzma.7z", 150},
                         Case{"good-delta4.7z", 150}, Case{"good-lzma2-blocks.7z", 150}, Case{"good-one-deflate.7z", 50},
+                        Case{"good-one-deflate64.7z", 50}, Case{"good-crafted-deflate64-far.7z", 50},
                         Case{"good-one-bzip2.7z", 50}, Case{"good-one-ppmd.7z", 50}}) {
     SCOPED_TRACE(c.name);
     std::string a = Slurp(Fixture(c.name));
@@ -141,7 +142,8 @@ TEST(Hostile, DamagedPackedDataIsCaughtOrHarmless) {
 // Small reads from the archive exercise every buffer refill path; the result is the same.
 TEST(Archives, TinyReadsGiveTheSameResult) {
   for (const char* name : {"good-mx9.7z", "good-crafted-lzma2-chunks.7z", "good-lzma-d64k.7z", "good-arm64.7z",
-                           "good-one-deflate.7z", "good-one-bzip2.7z", "good-one-ppmd.7z", "good-filter-armt.7z",
+                           "good-one-deflate.7z", "good-one-deflate64.7z", "good-crafted-deflate64-far.7z",
+                           "good-one-bzip2.7z", "good-one-ppmd.7z", "good-filter-armt.7z",
                            "good-filter-ia64.7z"}) {
     SCOPED_TRACE(name);
     std::string a = Slurp(Fixture(name));

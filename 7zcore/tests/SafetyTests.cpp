@@ -117,6 +117,42 @@ TEST(Cancel, StopsSoonAndLeavesOnlyWholeFiles) {
   }
 }
 
+// Each decoder without an LZMA window (the slowest per byte among them PPMd) asks the stop
+// signal every few hundred kilobytes: the time from the request to the return is printed per
+// method, and no file is left partly written.
+TEST(Cancel, EveryMethodStopsWithinAPiece) {
+  for (const char* method : {"ppmd", "bzip2", "deflate", "deflate64"}) {
+    SCOPED_TRACE(method);
+    const std::string archive = Fixture(std::string("cancel-") + method + ".7z");
+    const auto files = FilesOf(archive);
+    ASSERT_EQ(files.size(), 1u);
+    const std::string dest = gScratch + "/cancel-" + method;
+    RemoveTree(U8(dest));
+    std::atomic<bool> cancel{false};
+    std::atomic<uint64_t> done{0}, total{0};
+    std::chrono::steady_clock::time_point requested;
+    vx7z::CExtractOptions options;
+    options.isCancelled = [&] { return cancel.load(); };
+    options.onProgress = [&](uint64_t d, uint64_t t) {
+      done = d;
+      total = t;
+      if (d > 0 && !cancel.load()) {
+        requested = std::chrono::steady_clock::now();
+        cancel = true;
+      }
+    };
+    vx7z::Status st = Extract(archive, dest, options);
+    const double ms = MsSince(requested);
+    ASSERT_EQ(st.result(), Result::cancelled) << st.Describe();
+    std::printf("[ cancel   ] %s: requested after %.1f of %.1f MB; returned %.1f ms after the request\n", method,
+                done.load() / 1e6, total.load() / 1e6, ms);
+    size_t whole = 0;
+    ExpectOnlyWholeFiles(U8(dest), files, whole);
+    EXPECT_EQ(whole, 0u);
+    RemoveTree(U8(dest));
+  }
+}
+
 struct CreatedReport {
   vx7z::CreatedKind kind;
   std::string path;
@@ -184,7 +220,7 @@ TEST(Query, TellsSizesAndCountsOrWhyNot) {
   const Case cases[] = {
       {"good-mx5.7z", Result::ok},         {"good-mx9.7z", Result::ok},
       {"encrypted-aes.7z", Result::encrypted}, {"encrypted-aes-header.7z", Result::encrypted},
-      {"unsupported-deflate64.7z", Result::unsupported}, {"bad-truncated.7z", Result::corrupt},
+      {"unsupported-unknown-method.7z", Result::unsupported}, {"bad-truncated.7z", Result::corrupt},
       {"no-such.7z", Result::archiveUnreadable},
   };
   for (const auto& c : cases) {

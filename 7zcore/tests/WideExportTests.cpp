@@ -221,7 +221,7 @@ TEST(WideExport, EachFailureHasItsCode) {
          c = d;  // the damaged file's own path, checked below to be gone
        }},
       {"unsupported method", VX7Z_UNSUPPORTED_METHOD, 0,
-       [&](CRun&, std::wstring& a, std::wstring&, std::wstring& c) { c = a = Fixture("unsupported-deflate64.7z"); }},
+       [&](CRun&, std::wstring& a, std::wstring&, std::wstring& c) { c = a = Fixture("unsupported-unknown-method.7z"); }},
       {"encrypted data", VX7Z_ENCRYPTED, 0,
        [&](CRun&, std::wstring& a, std::wstring&, std::wstring& c) { c = a = Fixture("encrypted-aes.7z"); }},
       {"encrypted header", VX7Z_ENCRYPTED, 0,

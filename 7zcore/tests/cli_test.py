@@ -55,12 +55,16 @@ check(rc == 0 and "BCJ2" in out and "numbers.txt" in out and "中文目录" in o
 rc, out = run("l", host(os.path.join(fixtures, "good-symlink.7z")))
 check(rc == 0 and any(l.startswith("---L-") and l.endswith("link.txt") for l in out.splitlines())
       and any(l.startswith("-----") and l.endswith("target.txt") for l in out.splitlines()), f"l good-symlink: {out}")
+# An entry stored without a name is listed under the name it is extracted to.
+rc, out = run("l", host(os.path.join(fixtures, "good-nameless-two.data")))
+check(rc == 0 and [l.split()[-1] for l in out.splitlines() if l.startswith("-----")] == ["good-nameless-two"] * 2,
+      f"l good-nameless-two.data: {out}")
 elf = os.path.join(fixtures, "good-sfx-elf")
 image = os.path.getsize(elf) - os.path.getsize(os.path.join(fixtures, "good-links-target.7z"))
 rc, out = run("l", host(elf))
 check(rc == 0 and f"archive after an executable, at byte {image}" in out.splitlines() and "top.txt" in out, f"l good-sfx-elf: {out}")
 
-for archive, words in [("unsupported-deflate64.7z", ["unsupported", "Deflate64"]),
+for archive, words in [("unsupported-unknown-method.7z", ["unsupported", "0x7E0102"]),
                        ("encrypted-aes.7z", ["encrypted", "AES"]),
                        ("encrypted-aes-header.7z", ["encrypted", "AES"]),
                        ("bad-crc-data.7z", ["corrupt", "CRC"]),

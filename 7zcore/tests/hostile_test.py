@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Hostile archives through the vx7z tool, one process each: the result named in hostile.tsv,
 the peak memory of the process (printed, and within the budget on builds without sanitizers),
-no hang, and nothing written anywhere (not even in the destination).
+no hang, and nothing written anywhere (not even in the destination, unless the archive is read).
 
 hostile_test.py VX7Z FIXTURES SCRATCH [--sanitized] [WINE_RUNNER]
 """
@@ -87,7 +87,7 @@ for archive, expected, budget, address_space, what in rows:
     left = sorted(os.listdir(sandbox))
     if left not in ([], ["dest"]):
         failures.append(f"{archive}: written beside the destination: {left}")
-    if "dest" in left and os.listdir(dest):
+    if expected != "ok" and "dest" in left and os.listdir(dest):
         failures.append(f"{archive}: written into the destination: {os.listdir(dest)}")
 
 shutil.rmtree(scratch, ignore_errors=True)

@@ -16,6 +16,7 @@ exactly the expected tree: a damaged or unwritten file is never left behind.
 hostile.tsv lists: archive, expected result, memory budget in MiB for the run, address-space
 limit in MiB for the run (or -), and what the case is about.
 """
+import bz2
 import fcntl
 import os
 import random
@@ -138,8 +139,7 @@ def good_7zz():
     # PPMd: a model small enough to be restarted several times, the default, and a large one.
     for mem, order in [("1m", 16), ("16m", 6), ("64m", 32)]:
         make_7zz(f"good-ppmd-m{mem}-o{order}", mixed, [f"-m0=PPMd:mem={mem}:o={order}"])
-    # zlib has no Deflate64.
-    make_7zz("unsupported-deflate64", mixed, ["-m0=Deflate64"], expected="unsupported")
+    make_7zz("good-deflate64", mixed, ["-m0=Deflate64"])
     make_7zz("encrypted-aes", mixed, ["-pSecret"], expected="encrypted")
     make_7zz("encrypted-aes-header", mixed, ["-pSecret", "-mhe=on"], expected="encrypted")
 
@@ -197,10 +197,9 @@ def read_num(buf, i):
     return low | (high << (8 * extra)), i + 1 + extra
 
 
-def damaged_variants(source, stem, budget_mib):
-    """From a 7zz archive of one folder, one file and a plain header: the packed stream cut in
-    half with the sizes agreeing, and one byte flipped in the middle of it. 7zz must refuse
-    each too; both go to hostile.tsv, which prints their memory peak."""
+def replace_packed(source, change):
+    """A 7zz archive of one folder with one pack stream and a plain header, its packed stream
+    replaced by change(packed) and its pack size made to agree."""
     a = open(os.path.join(OUT, source), "rb").read()
     offset, size = struct.unpack_from("<QQ", a, 12)
     header = a[32 + offset:32 + offset + size]
@@ -210,9 +209,17 @@ def damaged_variants(source, stem, budget_mib):
     assert pack_pos == 0 and count == 1 and header[i] == 0x09, f"{source}: one pack stream expected"
     packed_size, after = read_num(header, i + 1)
     assert packed_size == offset
-    cut = packed_size // 2
-    truncated = sz.container(a[32:32 + cut], header[:i + 1] + sz.num(cut) + header[after:])
-    save(f"damaged-{stem}-truncated.7z", truncated)
+    packed = change(a[32:32 + packed_size])
+    return sz.container(packed, header[:i + 1] + sz.num(len(packed)) + header[after:])
+
+
+def damaged_variants(source, stem, budget_mib):
+    """From a 7zz archive of one folder, one file and a plain header: the packed stream cut in
+    half with the sizes agreeing, and one byte flipped in the middle of it. 7zz must refuse
+    each too; both go to hostile.tsv, which prints their memory peak."""
+    a = open(os.path.join(OUT, source), "rb").read()
+    packed_size = struct.unpack_from("<Q", a, 12)[0]
+    save(f"damaged-{stem}-truncated.7z", replace_packed(source, lambda p: p[:len(p) // 2]))
     for pos in range(32 + packed_size // 2, 32 + packed_size, 97):
         flipped = bytearray(a)
         flipped[pos] ^= 0x10
@@ -226,6 +233,7 @@ def damaged_variants(source, stem, budget_mib):
     hostile_row(f"damaged-{stem}-flipped.7z", "corrupt", budget_mib, None, f"{stem}: one byte flipped ({pos - 32} of {packed_size})")
 
 
+
 def sevenzz_accepts(name):
     r = subprocess.run(["7zz", "t", "-bd", os.path.join(OUT, name)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return r.returncode == 0
@@ -235,7 +243,8 @@ def methods_and_filters():
     """Every method and branch filter as 7zz writes it, with damaged variants of each."""
     one = os.path.join(OUT, "src", "one")
     write_tree(one, {"numbers.txt": "".join(f"{i} {i * 7919 % 10007}\n" for i in range(25000)).encode()})
-    for method, switches, budget in [("deflate", ["-m0=Deflate"], 64), ("bzip2", ["-m0=BZip2"], 64),
+    for method, switches, budget in [("deflate", ["-m0=Deflate"], 64), ("deflate64", ["-m0=Deflate64"], 64),
+                                     ("bzip2", ["-m0=BZip2"], 64),
                                      ("ppmd", ["-m0=PPMd:mem=4m:o=2"], 64), ("lzma", ["-m0=LZMA"], 64)]:
         make_7zz(f"good-one-{method}", one, switches + ["-mhc=off"])
         damaged_variants(f"good-one-{method}.7z", method, budget)
@@ -255,6 +264,124 @@ def methods_and_filters():
         make_7zz(f"good-filter-{arch.lower()}", tree, ["-mf=" + arch, "-ms=off"])
 
 
+def nameless_7zz():
+    """7zz packs standard input (-si) into an entry without a name; 7zz x names it after the
+    archive: the file name without its extension, or with "~" added when it has none. Two
+    such entries get one name, and the later one stays."""
+    for name, inputs in [("good-nameless.7z", [b"first from standard input\n"]),
+                         ("good-nameless-two.data", [b"first\n", b"second, the one kept\n"]),
+                         ("good-nameless-noext", [b"no extension\n"])]:
+        archive = os.path.join(OUT, name)
+        packing = os.path.join(OUT, "nameless-packing.7z")  # 7zz adds ".7z" to a name without one
+        for data in inputs:
+            r = subprocess.run(["7zz", "a", "-t7z", "-bd", "-y", "-si", packing], input=data, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT)
+            if r.returncode != 0:
+                sys.exit(f"7zz -si {name}: {r.stdout.decode(errors='replace')}")
+        os.rename(packing, archive)
+        ref = os.path.join("ref", name)
+        run(["7zz", "x", "-bd", "-y", "-o" + os.path.join(OUT, ref), archive])
+        row(name, "ok", ref, what="entries without a name, named after the archive")
+
+
+def crafted_like_7zz(name, data, expected, entries, what):
+    """A crafted archive whose verdict must be the one `7zz t` gives; a success must also
+    extract to what 7zz extracts. After a failure nothing of the failed folder stays:
+    `entries` is the tree left."""
+    save(name, data)
+    if sevenzz_accepts(name) != (expected == "ok"):
+        sys.exit(f"{name}: 7zz t {'refuses' if expected == 'ok' else 'accepts'} it")
+    if expected == "ok":
+        ref = os.path.join("ref", name)
+        run(["7zz", "x", "-bd", "-y", "-o" + os.path.join(OUT, ref), os.path.join(OUT, name)])
+        for e in entries:
+            with open(os.path.join(OUT, ref, e.name), "rb") as f:
+                assert f.read() == e.data, f"{name}: 7zz extracts other bytes for {e.name}"
+        row(name, "ok", ref, what=what)
+    else:
+        row(name, expected, crafted_expect(name, entries), what=what)
+
+
+def folder_archive(entries, folder, packed):
+    """Every entry with data in one folder whose packed streams are `packed`."""
+    subs = [[(len(e.data), sz.crc(e.data)) for e in entries if e.has_stream]]
+    header = b"\x01\x04" + sz.streams_info([len(p) for p in packed], [folder], subs)
+    header += b"\x05" + sz.files_info(entries) + b"\x00"
+    return sz.container(b"".join(packed), header)
+
+
+def raw_deflate(data):
+    z = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return z.compress(data) + z.flush()
+
+
+def stream_ends():
+    """Coders whose streams carry their own end, against what the folder declares: Deflate64
+    with its long lengths and far distances, sizes that disagree when a coder feeds a filter,
+    bytes after a stream's end, two BZip2 streams in one, and an empty packed stream."""
+    t = filetime(1_300_000_000)
+    # Deflate64 written by hand: a length of 60000 (code 285), then distances from codes 30
+    # and 31 up to the whole 64 KiB window.
+    rnd = random.Random(64)
+    noise = bytes(rnd.getrandbits(8) for _ in range(40_000))
+    w = sz.FixedHuffman()
+    w.literals(b"ab")
+    w.match(60_000, 2)
+    w.literals(noise)
+    out = bytearray(b"ab")
+    for _ in range(60_000):
+        out.append(out[-2])
+    out += noise
+    for length, distance in [(300, 40_000), (258, 60_000), (10, 65_536), (65_538, 3)]:
+        w.match(length, distance)
+        for _ in range(length):
+            out.append(out[-distance])
+    entries = [sz.Entry("long.bin", bytes(out), mtime=t)]
+    folder = sz.Folder([sz.Coder(sz.DEFLATE64)], [len(out)])
+    crafted_like_7zz("good-crafted-deflate64-far.7z", folder_archive(entries, folder, [w.finish()]), "ok", entries,
+                     "Deflate64 length code 285, distance codes 30 and 31, the whole window")
+
+    text = "".join(f"{i} {i * 31 % 977}\n" for i in range(20_000)).encode()
+    one = [sz.Entry("text.txt", text, mtime=t)]
+    two = [sz.Entry("first.txt", text[:50_000], mtime=t), sz.Entry("last.txt", text[50_000:], mtime=t)]
+    for method, coder, packed in [("deflate", sz.DEFLATE, raw_deflate(text)), ("bzip2", sz.BZIP2, bz2.compress(text))]:
+        # The decoder's declared size one byte off while a filter reads its whole output: a
+        # stream going on past it is damage, one ending before it is not (7zz agrees).
+        for delta, how, expected, tree in [(1, "longer", "ok", one), (-1, "shorter", "corrupt", [])]:
+            folder = sz.Folder([sz.Coder(coder), sz.Coder(sz.BCJ)], [len(text) + delta, len(text)], bind_pairs=[(1, 0)])
+            crafted_like_7zz(f"{'good-crafted' if expected == 'ok' else 'bad'}-{method}-size-{how}.7z",
+                             folder_archive(one, folder, [packed]), expected, tree,
+                             f"{method} feeding BCJ declared a byte {how} than its stream")
+        # A 0-byte file whose data is an empty packed stream.
+        zero = [sz.Entry("zero.txt", b"", mtime=t, stream=True)]
+        folder = sz.Folder([sz.Coder(coder)], [0])
+        crafted_like_7zz(f"good-crafted-{method}-empty-stream.7z", folder_archive(zero, folder, [b""]), "ok", zero,
+                         f"a 0-byte file in a {method} folder with an empty packed stream")
+    # Bytes after the end of the stream, on 7zz's own archives.
+    for method in ["deflate", "deflate64", "ppmd", "bzip2"]:
+        crafted_like_7zz(f"bad-{method}-trailing.7z", replace_packed(f"good-one-{method}.7z", lambda p: p + b"\x00junk"),
+                         "corrupt", [], f"{method}: bytes after the end of its stream")
+    # Of two files, the last one is complete when the junk after the stream shows: it goes,
+    # the first stays, whatever the threads' timing.
+    folder = sz.Folder([sz.Coder(sz.BZIP2)], [len(text)])
+    crafted_like_7zz("bad-bzip2-trailing-two-files.7z", folder_archive(two, folder, [bz2.compress(text) + b"junk"]),
+                     "corrupt", two[:1], "bzip2: bytes after the end of its stream, two files")
+    crafted_like_7zz("bad-bzip2-two-streams.7z",
+                     folder_archive(one, folder, [bz2.compress(text[:50_000]) + bz2.compress(text[50_000:])]),
+                     "corrupt", [], "two BZip2 streams in one packed stream")
+
+
+def cancel_methods():
+    """7 MB of text in one file, packed by each method whose decoder has no window of the
+    LZMA kind: the cancellation test stops each shortly after it starts. (More than the
+    writer's queue of 4 MiB: no decoder can finish before the request reaches it.)"""
+    tree = os.path.join(OUT, "src", "cancel")
+    write_tree(tree, {"lines.txt": "".join(f"{i} {i * 7919 % 100003} {i * 31}\n" for i in range(320_000)).encode()})
+    for method, switch in [("ppmd", "PPMd:mem=16m:o=16"), ("bzip2", "BZip2"), ("deflate", "Deflate"),
+                           ("deflate64", "Deflate64")]:
+        run(["7zz", "a", "-t7z", "-bd", "-y", "-m0=" + switch, os.path.join(OUT, f"cancel-{method}.7z"), "."], cwd=tree)
+
+
 def self_extractors():
     """A small archive appended to a PE and to an ELF executable, as a self-extractor is made;
     with a gap before it, a false signature before it, or too far after the image."""
@@ -265,14 +392,27 @@ def self_extractors():
     with open(shutil.which("true"), "rb") as f:
         elf = f.read()
     false_sig = sz.SIG + b"\x00\x04" + b"\x00" * 24  # CRC wrong, header nowhere
+
+    def stale_symbols(pointer, count):
+        """The PE with a COFF symbol table pointer the loader ignores and 7zz looks past."""
+        out = bytearray(pe)
+        at = struct.unpack_from("<I", out, 0x3C)[0] + 12
+        struct.pack_into("<II", out, at, pointer, count)
+        return bytes(out)
     for name, data, expected, what in [
             ("good-sfx-pe.exe", pe + archive, "ok", "archive appended to a PE file"),
             ("good-sfx-elf", elf + archive, "ok", "archive appended to an ELF file"),
             ("good-sfx-pe-gap.exe", pe + bytes(200_000) + false_sig + bytes(100) + archive, "ok",
              "archive after a gap and a false signature"),
+            ("good-sfx-pe-symbols-past-end.exe", stale_symbols(0x7FFFFFF0, 1) + archive, "ok",
+             "stale COFF symbol table pointer past the end of the file"),
+            ("good-sfx-pe-symbols-garbage.exe", stale_symbols(0x2E, 1) + archive, "ok",
+             "stale COFF symbol table pointer into the DOS header (a string table longer than the file)"),
             ("bad-sfx-past-bound.exe", pe + bytes((1 << 20) + 1) + archive, "corrupt", "archive past 1 MiB after the image"),
             ("bad-sfx-none.exe", pe, "corrupt", "an executable without an archive")]:
         save(name, data)
+        # (7zz looks further than 1 MiB; our bound is deliberate.)
+        assert expected != "ok" or sevenzz_accepts(name), f"7zz refuses {name}"
         row(name, expected, ref if expected == "ok" else "-", what=what)
 
 
@@ -459,6 +599,10 @@ def hostile():
     row("bad-count-substreams.7z", "corrupt", what="substream count beyond the header")
     del sub_big
 
+    # A pack stream that no folder reads is no damage.
+    crafted_like_7zz("good-crafted-unused-pack-stream.7z", archive([data, b"unused"], [copy], subs), "ok", files,
+                     "a pack stream no folder uses")
+
     # Substream sizes adding up to more than their folder.
     save("bad-substream-sizes.7z", archive(data, [copy], [[(len(data) + 5, 0), (1, 0)]]))
     row("bad-substream-sizes.7z", "corrupt", what="substreams larger than their folder")
@@ -503,8 +647,11 @@ def hostile():
     row("bad-pack-size.7z", "corrupt", what="pack stream past the end of the archive")
     # A dictionary the memory budget cannot hold: the folder is large and declares 1.5 GiB.
     big = sz.Folder([sz.Coder(sz.LZMA, sz.lzma_props(0x60000000))], [1 << 40])
-    save("limit-dictionary.7z", archive(raw, [big], [[(1 << 40, 0)]], entries=[sz.Entry("huge.bin", b"x")]))
-    row("limit-dictionary.7z", "memoryLimit", what="dictionary over the memory limit")
+    # A folder and an empty file come first: they are not created either.
+    entries = [sz.Entry("made-first", None, is_dir=True), sz.Entry("empty.txt", b""), sz.Entry("huge.bin", b"x")]
+    save("limit-dictionary.7z", archive(raw, [big], [[(1 << 40, 0)]], entries=entries))
+    row("limit-dictionary.7z", "memoryLimit", crafted_expect("limit-dictionary", []),
+        what="dictionary over the memory limit: nothing is written")
     # A method nobody knows.
     odd = sz.Folder([sz.Coder(bytes([0x7E, 0x01, 0x02]))], [len(data)])
     save("unsupported-unknown-method.7z", archive(data, [odd], subs))
@@ -545,6 +692,17 @@ def hostile_memory():
     save("limit-header-packs.7z", encoded_header_archive(b"", b"\x01\x04\x06" + sz.num(0) + sz.num(n) + b"\x09" +
                                                         bytes(n) + b"\x00\x00\x00"))
     hostile_row("limit-header-packs.7z", "memoryLimit", 256, None, f"{n} pack streams in a compressed header")
+    # Tens of millions of pack streams and one folder that uses the first: 7zz reads it with
+    # about 8 bytes per stream; a budget that twice that would exceed must do.
+    n = 67_000_000
+    data = b"0123456789"
+    copy = sz.Folder([sz.Coder(sz.COPY)], [len(data)])
+    header = (b"\x01\x04\x06" + sz.num(0) + sz.num(n) + b"\x09" + sz.num(len(data)) + bytes(n - 1) + b"\x00" +
+              b"\x07\x0b\x01\x00" + copy.encode() + b"\x0c" + sz.num(len(data)) + b"\x00\x00" +
+              b"\x05" + sz.files_info([sz.Entry("digits.txt", data)]) + b"\x00")
+    save("hostile-unused-packs.7z", encoded_header_archive(data, header))
+    assert sevenzz_accepts("hostile-unused-packs.7z")
+    hostile_row("hostile-unused-packs.7z", "ok", 768, None, f"{n} pack streams, one folder using the first")
     # One folder split into millions of substreams of size 0.
     n = 60_000_000
     data = b"0123456789"
@@ -634,7 +792,10 @@ def main():
     good_7zz()
     methods_and_filters()
     self_extractors()
+    nameless_7zz()
     symlinks_7zz()
+    stream_ends()
+    cancel_methods()
     good_crafted()
     hostile()
     hostile_memory()

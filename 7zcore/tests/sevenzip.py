@@ -42,6 +42,9 @@ BCJ = bytes([0x03, 0x03, 0x01, 0x03])
 BCJ2 = bytes([0x03, 0x03, 0x01, 0x1B])
 DELTA = bytes([0x03])
 ARM64 = bytes([0x0A])
+DEFLATE = bytes([0x04, 0x01, 0x08])
+DEFLATE64 = bytes([0x04, 0x01, 0x09])
+BZIP2 = bytes([0x04, 0x02, 0x02])
 
 
 def lzma2_prop(dict_size):
@@ -119,12 +122,16 @@ def streams_info(pack_sizes, folders, substreams=None, pack_pos=0):
 
 
 class Entry:
-    def __init__(self, name, data=None, is_dir=False, anti=False, attrib=None, mtime=None):
+    """stream=True keeps an empty file's data in a folder, as a substream of size 0."""
+
+    def __init__(self, name, data=None, is_dir=False, anti=False, attrib=None, mtime=None, stream=None):
         self.name, self.data, self.is_dir, self.anti = name, data, is_dir, anti
-        self.attrib, self.mtime = attrib, mtime
+        self.attrib, self.mtime, self.stream = attrib, mtime, stream
 
     @property
     def has_stream(self):
+        if self.stream is not None:
+            return self.stream
         return self.data is not None and len(self.data) > 0
 
 
@@ -154,6 +161,62 @@ def files_info(entries, extra_props=b""):
         body += b"".join(struct.pack("<I", e.attrib) for e in entries if e.attrib is not None)
         out += prop(0x15, body)
     return out + extra_props + b"\x00"
+
+
+class FixedHuffman:
+    """A Deflate or Deflate64 stream of one final block with the fixed codes, written from
+    literals and (length, distance) matches; Deflate64's length code 285 takes 16 extra bits."""
+    LENGTHS = [(257 + i, b, e) for i, (b, e) in enumerate(
+        [(3, 0), (4, 0), (5, 0), (6, 0), (7, 0), (8, 0), (9, 0), (10, 0), (11, 1), (13, 1), (15, 1), (17, 1),
+         (19, 2), (23, 2), (27, 2), (31, 2), (35, 3), (43, 3), (51, 3), (59, 3), (67, 4), (83, 4), (99, 4),
+         (115, 4), (131, 5), (163, 5), (195, 5), (227, 5)])]
+    DISTANCES = [(i, b, e) for i, (b, e) in enumerate(
+        [(1, 0), (2, 0), (3, 0), (4, 0), (5, 1), (7, 1), (9, 2), (13, 2), (17, 3), (25, 3), (33, 4), (49, 4),
+         (65, 5), (97, 5), (129, 6), (193, 6), (257, 7), (385, 7), (513, 8), (769, 8), (1025, 9), (1537, 9),
+         (2049, 10), (3073, 10), (4097, 11), (6145, 11), (8193, 12), (12289, 12), (16385, 13), (24577, 13),
+         (32769, 14), (49153, 14)])]
+
+    def __init__(self):
+        self.value, self.count = 0, 0
+        self.bits(1, 1)  # final
+        self.bits(1, 2)  # fixed codes
+
+    def bits(self, v, n):
+        self.value |= v << self.count
+        self.count += n
+
+    def code(self, c, n):  # Huffman codes go most significant bit first
+        self.bits(int(format(c, f"0{n}b")[::-1], 2), n)
+
+    def symbol(self, s):
+        if s < 144:
+            self.code(0x30 + s, 8)
+        elif s < 256:
+            self.code(0x190 + s - 144, 9)
+        elif s < 280:
+            self.code(s - 256, 7)
+        else:
+            self.code(0xC0 + s - 280, 8)
+
+    def literals(self, data):
+        for b in data:
+            self.symbol(b)
+
+    def match(self, length, distance):
+        if length > 258:
+            self.symbol(285)
+            self.bits(length - 3, 16)
+        else:
+            s, base, extra = [x for x in self.LENGTHS if x[1] <= length][-1]
+            self.symbol(s)
+            self.bits(length - base, extra)
+        s, base, extra = [x for x in self.DISTANCES if x[1] <= distance][-1]
+        self.code(s, 5)
+        self.bits(distance - base, extra)
+
+    def finish(self):
+        self.symbol(256)
+        return self.value.to_bytes((self.count + 7) // 8, "little")
 
 
 def container(packed, header, offset_delta=0, size_delta=0):

@@ -50,6 +50,7 @@ class CPosixInFile : public IInFile {
   CPosixInFile(int fd, uint64_t size, std::string path) : fd_(fd), size_(size), path_(std::move(path)) {}
   ~CPosixInFile() override { close(fd_); }
   uint64_t Size() const override { return size_; }
+  std::string Name() const override { return path_.substr(path_.rfind('/') + 1); }
   Status ReadAt(uint64_t offset, void* buffer, size_t size) override {
     if (offset > size_ || size > size_ - offset) return Status::Corrupt("read past the end of the archive");
     uint8_t* p = static_cast<uint8_t*>(buffer);

@@ -86,6 +86,7 @@ class CWinInFile : public IInFile {
  public:
   CWinInFile(HANDLE h, uint64_t size, std::wstring path) : h_(h), size_(size), path_(std::move(path)) {}
   uint64_t Size() const override { return size_; }
+  std::string Name() const override { return WideToUtf8(path_.substr(path_.find_last_of(L"\\/") + 1)); }
   Status ReadAt(uint64_t offset, void* buffer, size_t size) override {
     if (offset > size_ || size > size_ - offset) return Status::Corrupt("read past the end of the archive");
     uint8_t* p = static_cast<uint8_t*>(buffer);
