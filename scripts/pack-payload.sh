@@ -4,8 +4,8 @@
 # The settings come from the folder (payload/tools/payload_plan.py chooses them): one 7z folder
 # per branch filter (BCJ for x86 and x64 code, ARM64, ARM, ARMT, RISCV, none for data), LZMA2 in
 # equal blocks that the 32-bit installer decodes on four threads within its memory budget, the
-# dictionary as large as a block, the strongest match search (packing time on the shipper's
-# machine matters little; the download and the install do). Prints the archive's size, its
+# dictionary as large as a block, the longest matches (packing time on the shipper's machine
+# matters little; the download and the install do). Prints the archive's size, its
 # block count and the settings chosen.
 # Environment: SEVENZIP, the 7-Zip program (default 7zz); PYTHON (default python3).
 set -euo pipefail
@@ -24,10 +24,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$python" "$tools/payload_plan.py" "$folder" "$work/lists" >"$work/plan"
 
-# Match search: the longest matches LZMA allows (fb=273) and a deep binary-tree search
-# (mc=10000); lc3 lp0 pb2 are LZMA's defaults. Blocks stay independent with any thread
-# count, so the packing machine's cores only change how long packing takes.
-search=fb=273:mc=10000
+# Match search: the longest matches LZMA allows (fb=273). A deeper search (mc=10000), pb=0 or
+# lc=4 each changed the size of 64 MB of DLLs by 0.1 % or less: LZMA's defaults stay. Blocks
+# stay independent with any thread count, so the packing machine's cores only change how long
+# packing takes.
+search=fb=273
 threads=$(nproc 2>/dev/null || echo 2)
 [ "$threads" -ge 2 ] || threads=2
 

@@ -100,7 +100,8 @@ def lzma2_dictionary(block):
 def sort_key(entry):
     """Alike next to alike: by extension, then by name, then by folder, so that one library's
     builds for two machines lie side by side (7-Zip's -mqs packs in this grouping). Measured on
-    64 MB of x86 and x64 DLLs in two folders: 4 % smaller than packing folder by folder."""
+    64 MB of x86 and x64 DLLs in two folders, in 16 MB blocks: 4.4 % smaller than folder by
+    folder, where the two builds of a library land in different blocks."""
     rel = entry[0]
     folder, name = os.path.split(rel)
     stem, ext = os.path.splitext(name.lower())
