@@ -18,6 +18,7 @@ each less the start-up of a Wine process (vx7z l, which reads only the headers),
 and `7zz x` of the payload on Linux for reference.
 """
 import argparse
+import contextlib
 import os
 import shutil
 import statistics
@@ -66,8 +67,10 @@ def ours(args, build, dist, label):
         j.finish()
 
 
-def nsis(args, build, label):
-    """Seconds the NSIS installer's silent process takes, from its start to its end."""
+@contextlib.contextmanager
+def fresh_prefix(args, label):
+    """A fresh copy of the build's prefix for 32-bit programs, and its Downloads folder; its
+    server is stopped and the copy removed afterwards."""
     out = os.path.join(args.out, label)
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
@@ -75,6 +78,14 @@ def nsis(args, build, label):
     try:
         downloads = os.path.join(prefix.user_dir, "Downloads")
         os.makedirs(downloads, exist_ok=True)
+        yield prefix, downloads
+    finally:
+        prefix.stop(keep=False)
+
+
+def nsis(args, build, label):
+    """Seconds the NSIS installer's silent process takes, from its start to its end."""
+    with fresh_prefix(args, label) as (prefix, downloads):
         setup = os.path.join(downloads, "nsis-setup.exe")
         shutil.copy2(args.nsis, setup)
         target = build.program_files + "\\Kestvane\\Kestvane"
@@ -84,21 +95,13 @@ def nsis(args, build, label):
         if r.returncode != 0 or not os.path.exists(prefix.unix_path(target + "\\VXApp.exe")):
             raise journeys.Failure("the NSIS installer failed (%d): %s" % (r.returncode, r.stdout[-400:]))
         return took
-    finally:
-        prefix.stop(keep=False)
 
 
 def vx7z(args, label):
     """Seconds of each vx7z command under Wine (32-bit loader), in one fresh prefix, with the
     archives and destinations inside it as the installer has them: start-up (`l`, which reads
     only the headers), `t`, `x`, and `x` of the names-only archive."""
-    out = os.path.join(args.out, label)
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
-    prefix = WinePrefix(os.path.join(args.build, "wine"), os.path.join(out, "prefix"), "x86")
-    try:
-        downloads = os.path.join(prefix.user_dir, "Downloads")
-        os.makedirs(downloads, exist_ok=True)
+    with fresh_prefix(args, label) as (prefix, downloads):
         tool = os.path.join(downloads, "vx7z.exe")
         shutil.copy2(args.vx7z, tool)
         windows = "C:\\users\\%s\\Downloads\\" % prefix.user
@@ -118,8 +121,6 @@ def vx7z(args, label):
             if r.returncode != 0:
                 raise journeys.Failure("vx7z %s failed (%d): %s" % (argv[0], r.returncode, r.stdout[-400:]))
         return times
-    finally:
-        prefix.stop(keep=False)
 
 
 def sevenzip_x(archive):
