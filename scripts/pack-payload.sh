@@ -3,9 +3,9 @@
 #   pack-payload.sh FOLDER ARCHIVE
 # The settings come from the folder (payload/tools/payload_plan.py chooses them): one 7z folder
 # per branch filter (BCJ for x86 and x64 code, ARM64, ARM, ARMT, RISCV, none for data), LZMA2 in
-# equal blocks that the 32-bit installer decodes on four threads within its memory budget, the
-# dictionary as large as a block, the longest matches (packing time on the shipper's machine
-# matters little; the download and the install do). Prints the archive's size, its
+# the fewest equal blocks that the 32-bit installer still decodes in parallel within its memory
+# budget, the dictionary as large as a block, the longest matches (packing time on the shipper's
+# machine matters little; the download and the install do). Prints the archive's size, its
 # block count and the settings chosen.
 # Environment: SEVENZIP, the 7-Zip program (default 7zz); PYTHON (default python3).
 set -euo pipefail

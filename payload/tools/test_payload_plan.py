@@ -63,34 +63,44 @@ class KindOf(unittest.TestCase):
 
 
 class Blocks(unittest.TestCase):
-    def need(self, block, lanes, files):
-        """What the library charges to decode one folder's blocks on four threads, plus the
+    def need(self, block, lanes, files, threads):
+        """What the library charges to decode one folder's blocks on `threads` threads, plus the
         room kept for headers and entries, times the lanes sharing the budget."""
-        per_lane = pp.THREADS_PER_STREAM * (block + pp.QUEUE_PER_THREAD) + pp.STREAM_OVERHEAD
+        per_lane = threads * (block + pp.QUEUE_PER_THREAD) + pp.STREAM_OVERHEAD
         return lanes * per_lane + pp.FIXED_RESERVE + pp.RESERVE_PER_FILE * files
 
     def test_largest_block_fits_the_32bit_budget_and_a_mebibyte_more_does_not(self):
         for lanes in (1, 2):
             for files in (1, 228, 20000):
-                with self.subTest(lanes=lanes, files=files):
-                    largest = pp.largest_block(lanes, files)
-                    self.assertEqual(largest % MIB, 0)
-                    self.assertLessEqual(self.need(largest, lanes, files), pp.BUDGET_32BIT)
-                    self.assertGreater(self.need(largest + MIB, lanes, files), pp.BUDGET_32BIT)
+                for threads in (2, 3, 4):
+                    with self.subTest(lanes=lanes, files=files, threads=threads):
+                        largest = pp.largest_block(lanes, files, threads)
+                        self.assertEqual(largest % MIB, 0)
+                        self.assertLessEqual(self.need(largest, lanes, files, threads), pp.BUDGET_32BIT)
+                        self.assertGreater(self.need(largest + MIB, lanes, files, threads), pp.BUDGET_32BIT)
 
-    def test_blocks_are_equal_a_multiple_of_four_and_within_the_largest(self):
-        largest = pp.largest_block(1, 100)
-        for total in (1, 3 * MIB, 9 * MIB + 7, 200 * MIB, 240 * 10**6, 247 * MIB, 2000 * MIB):
-            with self.subTest(total=total):
-                block = pp.block_size(total, largest)
+    def test_fewest_equal_blocks_that_decode_in_parallel_within_the_budget(self):
+        rows = [(1, 1), (3 * MIB, 1), (9 * MIB + 7, 1), (200 * MIB, 1), (240 * 10**6, 1), (247 * MIB, 1),
+                (400 * MIB, 1), (2000 * MIB, 1), (200 * MIB, 2)]
+        for total, lanes in rows:
+            with self.subTest(total=total, lanes=lanes):
+                block = pp.block_size(total, lanes, 100)
                 count = math.ceil(total / block)
-                self.assertLessEqual(block, max(largest, pp.MIN_BLOCK))
                 self.assertGreaterEqual(block, pp.MIN_BLOCK)
                 self.assertEqual(block % 65536, 0)
-                if total >= 4 * pp.MIN_BLOCK:
-                    # Four threads finish together: the last block is at most one 64 KiB unit short.
-                    self.assertEqual(count % 4, 0)
-                    self.assertLess(count * block - total, count * 65536)
+                if block == pp.MIN_BLOCK:
+                    continue
+                # Two blocks, or a multiple of four, equal to within a 64 KiB unit each.
+                self.assertTrue(count == 2 or count % 4 == 0, count)
+                self.assertLess(count * block - total, count * 65536)
+                threads = min(count, 4)
+                self.assertLessEqual(self.need(block, lanes, 100, threads), pp.BUDGET_32BIT)
+                # The next fewer count would need blocks above the largest that fit (the test
+                # above holds that one to the budget).
+                fewer = 2 if count == 4 else count - 4
+                if count > 2:
+                    wider = math.ceil(total / fewer / 65536) * 65536
+                    self.assertGreater(wider, pp.largest_block(lanes, 100, min(fewer, 4)))
 
     def test_dictionary_is_the_smallest_lzma2_size_holding_a_block(self):
         rows = [(1, 8192), (8192, 8192), (8193, 12288), (MIB, MIB), (MIB + 1, 3 * MIB // 2),
@@ -115,14 +125,14 @@ class Plan(unittest.TestCase):
         groups = pp.plan(entries)
         self.assertEqual([g["filter"] for g in groups], ["BCJ"])
         self.assertEqual(len(groups[0]["files"]), 121)
-        self.assertEqual(groups[0]["block"], pp.block_size(243 * MIB, pp.largest_block(1, 121)))
+        self.assertEqual(groups[0]["block"], pp.block_size(243 * MIB, 1, 121))
 
     def test_much_data_beside_much_code_keeps_a_folder_of_its_own(self):
         entries = [("bin/%03d.dll" % i, 2 * MIB, "x64") for i in range(120)] + [("data/video.bin", 60 * MIB, "data")]
         groups = pp.plan(entries)
         self.assertEqual([g["filter"] for g in groups], ["BCJ", "none"])
         for g in groups:
-            self.assertLessEqual(g["block"], pp.largest_block(2, 121))
+            self.assertEqual(g["block"], pp.block_size(g["bytes"], 2, 121))
 
     def test_alike_next_to_alike(self):
         entries = [("bin64/zlib.dll", 10, "x64"), ("bin32/zlib.dll", 10, "x86"), ("bin32/a.exe", 10, "x86"),
