@@ -4,8 +4,9 @@
 
     payload_plan.py FOLDER LISTDIR
 
-Writes one list file per 7z folder into LISTDIR (paths relative to FOLDER, in packing order)
-and prints one line per folder, in the order they are to be packed:
+Writes one list file per 7z folder into LISTDIR (paths relative to FOLDER, alike next to alike,
+the grouping 7-Zip's -mqs packs them in) and prints one line per folder, in the order the
+folders are to be packed:
 
     group LISTFILE FILTER BLOCK_BYTES DICT_BYTES FILES BYTES
 
