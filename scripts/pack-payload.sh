@@ -20,9 +20,13 @@ sevenzip=${SEVENZIP:-7zz}
 python=${PYTHON:-python3}
 tools=$here/../payload/tools
 
-work=$(mktemp -d)
+# The work folder lies beside the archive, away from whatever cleans the temporary folder while
+# a long packing runs.
+mkdir -p "$(dirname "$archive")"
+work=$(mktemp -d "$archive.work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 "$python" "$tools/payload_plan.py" "$folder" "$work/lists" >"$work/plan"
+mapfile -t plan <"$work/plan"
 
 # Match search: the longest matches LZMA allows (fb=273). A deeper search (mc=10000), pb=0 or
 # lc=4 each changed the size of 64 MB of DLLs by 0.1 % or less: LZMA's defaults stay. Blocks
@@ -34,7 +38,8 @@ threads=$(nproc 2>/dev/null || echo 2)
 
 part=$archive.part
 rm -f "$part"
-while read -r _ list filter block dict files bytes; do
+for line in "${plan[@]}"; do
+  read -r _ list filter block dict files bytes <<<"$line"
   lzma2=LZMA2:d=${dict}b:c=${block}b:$search
   if [ "$filter" = none ]; then
     methods=(-m0=$lzma2)
@@ -46,7 +51,7 @@ while read -r _ list filter block dict files bytes; do
   (cd "$folder" && "$sevenzip" a -t7z -bd -bso0 -bsp0 -mqs=on -mmt=$threads "${methods[@]}" "$part" "@$list")
   printf '  %-5s %5d files %12d bytes  LZMA2 blocks of %d KiB, dictionary %d KiB, %s\n' \
     "$filter" "$files" "$bytes" $((block / 1024)) $((dict / 1024)) "$search"
-done <"$work/plan"
+done
 
 # Folders are stored as entries of their own (empty ones included): added from a copy of the
 # tree that holds nothing else.
@@ -60,4 +65,4 @@ fi
 mv "$part" "$archive"
 
 blocks=$("$python" "$tools/lzma2_blocks.py" "$archive" | sed -n 's/.* resets=\([0-9]*\).*/\1/p')
-echo "payload $(basename "$archive"): $(stat -c %s "$archive") bytes, $blocks LZMA2 blocks, $(grep -c . "$work/plan") 7z folders"
+echo "payload $(basename "$archive"): $(stat -c %s "$archive") bytes, $blocks LZMA2 blocks, ${#plan[@]} 7z folders"
