@@ -13,7 +13,7 @@ packages=(
   libz-mingw-w64-dev zlib1g-dev libstb-dev googletest
   wine64 xvfb xdotool imagemagick x11-utils
   fonts-wqy-microhei fonts-liberation fonts-noto-cjk
-  7zip libarchive-tools zip unzip
+  7zip libarchive-tools zip unzip nsis
   clang-14 libclang-rt-14-dev icoutils time
 )
 

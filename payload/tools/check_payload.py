@@ -42,8 +42,8 @@ def listed(tool, archive):
     return files, dirs
 
 
-def main():
-    stage, tool, archives = sys.argv[1], sys.argv[2], sys.argv[3:]
+def main_for(stage, tool, archives):
+    """0 when every archive holds exactly the stage and 7-Zip tests it clean; prints what differs."""
     want_files, want_dirs = staged(stage)
     bad = 0
     if not want_files:
@@ -70,6 +70,10 @@ def main():
             bad += 1
         print(f"{os.path.basename(a)}: {len(files)} files, {len(dirs)} folders, {os.path.getsize(a)} bytes")
     return 1 if bad else 0
+
+
+def main():
+    return main_for(sys.argv[1], sys.argv[2], sys.argv[3:])
 
 
 if __name__ == "__main__":

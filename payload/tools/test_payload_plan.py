@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""Tests of payload_plan.py: the kind of code read from file headers, the block size within the
+32-bit build's memory budget, and which files share a 7z folder.
+
+    test_payload_plan.py
+"""
+import math
+import os
+import struct
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import payload_plan as pp  # noqa: E402
+
+MIB = 1 << 20
+
+
+def pe(machine, e_lfanew=0x80, length=0x200):
+    """An MZ stub whose PE header, at e_lfanew, names `machine`."""
+    data = bytearray(length)
+    data[0:2] = b"MZ"
+    data[60:64] = struct.pack("<I", e_lfanew)
+    if e_lfanew + 6 <= length:
+        data[e_lfanew:e_lfanew + 4] = b"PE\0\0"
+        data[e_lfanew + 4:e_lfanew + 6] = struct.pack("<H", machine)
+    return bytes(data)
+
+
+def elf(machine, big_endian=False, bits=64):
+    data = bytearray(64)
+    data[0:4] = b"\x7fELF"
+    data[4] = 2 if bits == 64 else 1
+    data[5] = 2 if big_endian else 1
+    data[18:20] = struct.pack(">H" if big_endian else "<H", machine)
+    return bytes(data)
+
+
+class KindOf(unittest.TestCase):
+    def test_headers(self):
+        rows = [
+            ("PE x86", pe(0x014C), "x86"),
+            ("PE x64", pe(0x8664), "x64"),
+            ("PE ARM64", pe(0xAA64), "arm64"),
+            ("PE ARM", pe(0x01C0), "arm"),
+            ("PE Thumb-2", pe(0x01C4), "armt"),
+            ("PE IA-64, no filter of ours", pe(0x0200), "data"),
+            ("MZ whose PE header lies past what was read", pe(0x014C, e_lfanew=0x1000, length=0x200), "data"),
+            ("MZ without a PE signature", b"MZ" + bytes(200), "data"),
+            ("MZ too short for e_lfanew", b"MZ\x90\x00", "data"),
+            ("ELF i386", elf(3, bits=32), "x86"),
+            ("ELF x86-64", elf(62), "x64"),
+            ("ELF AArch64", elf(183), "arm64"),
+            ("ELF RISC-V", elf(243), "riscv"),
+            ("ELF PowerPC, big-endian", elf(20, big_endian=True, bits=32), "data"),
+            ("ELF x86-64 read as big-endian is not x86-64", elf(62 << 8, big_endian=True), "data"),
+            ("text", b"readme: Ostrel\r\n" * 10, "data"),
+            ("empty", b"", "data"),
+        ]
+        for what, head, kind in rows:
+            with self.subTest(what):
+                self.assertEqual(pp.kind_of(head), kind)
+
+
+class Blocks(unittest.TestCase):
+    def need(self, block, lanes, files, threads):
+        """What the library charges to decode one folder's blocks on `threads` threads, plus the
+        room kept for headers and entries, times the lanes sharing the budget."""
+        per_lane = threads * (block + pp.QUEUE_PER_THREAD) + pp.STREAM_OVERHEAD
+        return lanes * per_lane + pp.FIXED_RESERVE + pp.RESERVE_PER_FILE * files
+
+    def test_largest_block_fits_the_32bit_budget_and_a_mebibyte_more_does_not(self):
+        for lanes in (1, 2):
+            for files in (1, 228, 20000):
+                for threads in (2, 3, 4):
+                    with self.subTest(lanes=lanes, files=files, threads=threads):
+                        largest = pp.largest_block(lanes, files, threads)
+                        self.assertEqual(largest % MIB, 0)
+                        self.assertLessEqual(self.need(largest, lanes, files, threads), pp.BUDGET_32BIT)
+                        self.assertGreater(self.need(largest + MIB, lanes, files, threads), pp.BUDGET_32BIT)
+
+    def test_fewest_equal_blocks_that_decode_in_parallel_within_the_budget(self):
+        rows = [(1, 1), (3 * MIB, 1), (9 * MIB + 7, 1), (200 * MIB, 1), (240 * 10**6, 1), (247 * MIB, 1),
+                (400 * MIB, 1), (2000 * MIB, 1), (200 * MIB, 2)]
+        for total, lanes in rows:
+            with self.subTest(total=total, lanes=lanes):
+                block = pp.block_size(total, lanes, 100)
+                count = math.ceil(total / block)
+                self.assertGreaterEqual(block, pp.MIN_BLOCK)
+                self.assertEqual(block % 65536, 0)
+                if block == pp.MIN_BLOCK:
+                    continue
+                # Two blocks, or a multiple of four, equal to within a 64 KiB unit each.
+                self.assertTrue(count == 2 or count % 4 == 0, count)
+                self.assertLess(count * block - total, count * 65536)
+                threads = min(count, 4)
+                self.assertLessEqual(self.need(block, lanes, 100, threads), pp.BUDGET_32BIT)
+                # The next fewer count would need blocks above the largest that fit (the test
+                # above holds that one to the budget).
+                fewer = 2 if count == 4 else count - 4
+                if count > 2:
+                    wider = math.ceil(total / fewer / 65536) * 65536
+                    self.assertGreater(wider, pp.largest_block(lanes, 100, min(fewer, 4)))
+
+    def test_dictionary_is_the_smallest_lzma2_size_holding_a_block(self):
+        rows = [(1, 8192), (8192, 8192), (8193, 12288), (MIB, MIB), (MIB + 1, 3 * MIB // 2),
+                (61800448, 64 * MIB), (96 * MIB, 96 * MIB)]
+        for block, dictionary in rows:
+            with self.subTest(block=block):
+                self.assertEqual(pp.lzma2_dictionary(block), dictionary)
+
+
+class Plan(unittest.TestCase):
+    def groups(self, entries):
+        return [(g["filter"], g["files"]) for g in pp.plan(entries)]
+
+    def test_each_kind_of_code_gets_its_filter_when_the_folders_cost_no_block_size(self):
+        entries = [("app/arm.dll", 3 * MIB, "arm64"), ("app/a.dll", 4 * MIB, "x86"), ("readme.txt", 2 * MIB, "data"),
+                   ("app/b.dll", 4 * MIB, "x64")]
+        self.assertEqual(self.groups(entries), [("BCJ", ["app/a.dll", "app/b.dll"]), ("ARM64", ["app/arm.dll"]),
+                                                ("none", ["readme.txt"])])
+
+    def test_little_data_beside_much_code_joins_its_folder(self):
+        entries = [("bin/%03d.dll" % i, 2 * MIB, "x64") for i in range(120)] + [("data/sound.wav", 3 * MIB, "data")]
+        groups = pp.plan(entries)
+        self.assertEqual([g["filter"] for g in groups], ["BCJ"])
+        self.assertEqual(len(groups[0]["files"]), 121)
+        self.assertEqual(groups[0]["block"], pp.block_size(243 * MIB, 1, 121))
+
+    def test_much_data_beside_much_code_keeps_a_folder_of_its_own(self):
+        entries = [("bin/%03d.dll" % i, 2 * MIB, "x64") for i in range(120)] + [("data/video.bin", 60 * MIB, "data")]
+        groups = pp.plan(entries)
+        self.assertEqual([g["filter"] for g in groups], ["BCJ", "none"])
+        for g in groups:
+            self.assertEqual(g["block"], pp.block_size(g["bytes"], 2, 121))
+
+    def test_alike_next_to_alike(self):
+        entries = [("bin64/zlib.dll", 10, "x64"), ("bin32/zlib.dll", 10, "x86"), ("bin32/a.exe", 10, "x86"),
+                   ("bin64/a.dll", 10, "x64"), ("bin32/a.dll", 10, "x86")]
+        self.assertEqual(self.groups(entries)[0][1],
+                         ["bin32/a.dll", "bin64/a.dll", "bin32/zlib.dll", "bin64/zlib.dll", "bin32/a.exe"])
+
+
+if __name__ == "__main__":
+    unittest.main()
