@@ -1,5 +1,7 @@
 #include "InstallSettings.h"
 
+#include "SetupPaths.h"
+
 #include <windows.h>
 #include <shlobj.h>
 #include <shlwapi.h>
@@ -34,13 +36,7 @@ CVXInstallSettings& GetInstallSettings()
     return *g_settings;
 }
 
-CUIString InstallDirFor(const wchar_t* baseDir)
-{
-    CUIString dir(baseDir);
-    dir += L"\\";
-    dir += kProductFolder;
-    return dir;
-}
+CUIString InstallDirFor(const wchar_t* baseDir) { return JoinPath(baseDir, kProductFolder); }
 
 CUIString GetInstallDir() { return InstallDirFor(GetInstallSettings().baseDir); }
 

@@ -41,10 +41,10 @@ TEST(InstallSettings, FirstUseCreatesOneObjectAndNoFolder)
     s.baseDir = saved;
 }
 
-TEST(InstallSettings, InstallFolderJoinsAsItIs)
+TEST(InstallSettings, InstallFolderIsJoinedAndNormalisedOnce)
 {
     EXPECT_STREQ(L"D:\\Games\\Kestvane", InstallDirFor(L"D:\\Games").data());
-    EXPECT_STREQ(L"D:\\\\Kestvane", InstallDirFor(L"D:\\").data());
+    EXPECT_STREQ(L"D:\\Kestvane", InstallDirFor(L"D:\\").data());
 }
 
 TEST(InstallPaths, ModuleDirIsTheExecutablesFolder)

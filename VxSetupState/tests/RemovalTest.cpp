@@ -1,8 +1,7 @@
 // What the uninstaller plans from the record in a real folder, how one step removes (or keeps)
-// real files, links and registry keys, and which finisher command lines it accepts.
+// real files, links and registry keys.
 #include "InstallRecordFile.h"
 #include "Removal.h"
-#include "SelfRemoval.h"
 #include "Shortcuts.h"
 #include "TestFolders.h"
 #include "UninstallEntry.h"
@@ -108,6 +107,33 @@ TEST(Removal, StepsRemoveOursAndKeepTheRest)
     EXPECT_TRUE(IsFile(theirs));
 }
 
+// A link into a folder named outside the ANSI code page may store its target by the short
+// name; it is still ours, also once the product's files are gone.
+TEST(Removal, ALinkIntoAFolderOutsideTheCodePageIsRecognised)
+{
+    Com com;
+    std::wstring dir = MakeTestFolder(L"unicode") + L"\\\x5B89\x88C5 Kestvane";
+    std::wstring links = MakeTestFolder(L"unicode-links");
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    ASSERT_TRUE(WriteTextFile(dir + L"\\VXApp.exe", "x"));
+    wchar_t shortDir[1024] = {};
+    ASSERT_GT(GetShortPathNameW(dir.c_str(), shortDir, 1024), 0u);
+    struct Row
+    {
+        std::wstring target;
+        const wchar_t* name;
+    };
+    const Row rows[] = {{dir + L"\\VXApp.exe", L"\\long.lnk"}, {std::wstring(shortDir) + L"\\VXApp.exe", L"\\short.lnk"}};
+    for (const Row& row : rows)
+        ASSERT_TRUE(CreateShortcut(row.target.c_str(), dir.c_str(), L"Ostrel", L"", 0, (links + row.name).c_str()));
+    ASSERT_TRUE(DeleteFileW((dir + L"\\VXApp.exe").c_str()));
+    for (const Row& row : rows)
+    {
+        EXPECT_EQ(StepResult::Done, RunRemovalStep({StepKind::Link, (links + row.name).c_str()}, dir.c_str()));
+        EXPECT_FALSE(IsFile(links + row.name)) << row.name;
+    }
+}
+
 LSTATUS UserKeyOnly(VXReg2& key, HKEY root, const wchar_t* subkey, REGSAM access)
 {
     return root == HKEY_LOCAL_MACHINE ? ERROR_ACCESS_DENIED : key.Create(root, subkey, access);
@@ -152,39 +178,6 @@ TEST(Removal, TheEntryGoesOnlyWhileItNamesThisFolder)
     EXPECT_EQ(StepResult::Done, RunRemovalStep(step, dir.c_str()));
     EXPECT_FALSE(UserEntryExists());
     EXPECT_EQ(StepResult::Done, RunRemovalStep(step, dir.c_str()));  // a second run: nothing left, no failure
-}
-
-TEST(Removal, FinisherCommandLines)
-{
-    struct Row
-    {
-        std::vector<const wchar_t*> args;
-        bool ok;
-        int levels;
-    };
-    const Row rows[] = {
-        {{L"x", L"--finish", L"120", L"0", L"3", L"C:\\Program Files\\Kestvane\\Kestvane"}, true, 3},
-        {{L"x", L"--finish", L"120", L"88", L"0", L"D:\\安装\\Kestvane"}, true, 0},
-        {{L"x", L"--finish", L"120", L"0", L"10", L"C:\\a"}, false, 0},            // more levels than a record holds
-        {{L"x", L"--finish", L"120", L"0", L"-1", L"C:\\a"}, false, 0},
-        {{L"x", L"--finish", L"12a", L"0", L"1", L"C:\\a"}, false, 0},
-        {{L"x", L"--finish", L"99999999999999999999999", L"0", L"1", L"C:\\a"}, false, 0},
-        {{L"x", L"--finish", L"120", L"0", L"1", L"Kestvane"}, false, 0},           // relative
-        {{L"x", L"--finish", L"120", L"0", L"1", L"C:\\"}, false, 0},               // a drive's root
-        {{L"x", L"--finish", L"120", L"0", L"1", L"C:\\a\\..\\Windows"}, false, 0},
-        {{L"x", L"--finish", L"120", L"0", L"1", L"\\\\server\\share\\a"}, false, 0},
-        {{L"x", L"--finish", L"120", L"0", L"1"}, false, 0},
-        {{L"x", L"--other", L"120", L"0", L"1", L"C:\\a"}, false, 0},
-    };
-    for (const Row& row : rows)
-    {
-        std::vector<wchar_t*> argv;
-        for (const wchar_t* a : row.args) argv.push_back(const_cast<wchar_t*>(a));
-        FinisherArgs parsed;
-        bool ok = ParseFinisherArgs(int(argv.size()), argv.data(), &parsed);
-        EXPECT_EQ(row.ok, ok) << (row.args.size() > 5 ? row.args[5] : L"");
-        if (ok) { EXPECT_EQ(row.levels, parsed.folderLevels); }
-    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Removal.h"
 
 #include "InstallRecordFile.h"
+#include "SetupPaths.h"
 #include "UninstallEntry.h"
 
 #include <windows.h>
@@ -13,8 +14,6 @@
 namespace {
 
 CUIString Join(const CUIString& folder, const std::wstring& rel) { return folder + L"\\" + rel.c_str(); }
-
-bool SamePath(const CUIString& a, const CUIString& b) { return a.compare_no_case(b) == 0; }
 
 // The links and menu folders an installation makes, for a run that has no record.
 InstallRecord KnownLinks()
@@ -171,12 +170,6 @@ StepResult RemoveFile(const CUIString& path)
     return StepResult::Failed;
 }
 } // namespace
-
-bool IsInsideFolder(const CUIString& folder, const CUIString& path)
-{
-    int n = folder.length();
-    return n > 0 && path.length() > n + 1 && path[n] == L'\\' && path.left(n).compare_no_case(folder) == 0;
-}
 
 RemovalPlan PlanRemoval(const CUIString& installDir, const CUIString& self)
 {

@@ -1,5 +1,6 @@
 #include "InstallRecordFile.h"
 
+#include "SetupPaths.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -10,15 +11,6 @@
 using namespace Lomar;
 
 namespace {
-// `path` relative to `folder` when it lies inside it (letter case ignored), else empty.
-std::wstring RelativeTo(const CUIString& folder, const CUIString& path)
-{
-    int n = folder.length();
-    if (n == 0 || path.length() <= n + 1 || path[n] != L'\\') return std::wstring();
-    if (path.left(n).compare_no_case(folder) != 0) return std::wstring();
-    return std::wstring(path.data() + n + 1);
-}
-
 bool ReadWholeFile(const CUIString& path, std::string* bytes, bool* missing)
 {
     *missing = false;
@@ -84,11 +76,10 @@ InstallRecord RecordOfJournal(const CUIString& installDir, const std::vector<Jou
         case JournalKind::Folder:
         {
             // The install folder itself and the levels above it are removed, when empty, at the end.
-            if (installDir.left(item.path.length()).compare_no_case(item.path) == 0 &&
-                (item.path.length() == installDir.length() || installDir[item.path.length()] == L'\\'))
+            if (SamePath(item.path, installDir)) break;
+            if (IsInsideFolder(item.path, installDir))
             {
-                if (item.path.length() < installDir.length() && record.createdParents < kMaxRecordParents)
-                    ++record.createdParents;
+                if (record.createdParents < kMaxRecordParents) ++record.createdParents;
                 break;
             }
             std::wstring rel = RelativeTo(installDir, item.path);
