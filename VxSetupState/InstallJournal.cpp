@@ -1,102 +1,178 @@
 #include "InstallJournal.h"
 
+#include "JournalFile.h"
+#include "SetupPaths.h"
 #include "UnzipCore7z.h"
 
 #include <windows.h>
 
-#include <memory>
-#include <new>
+#include <string>
+
+const wchar_t kBackupSuffix[] = L".~vxold";
+const wchar_t kTemporarySuffix[] = L".~vxnew";
 
 namespace {
 
-struct HandleCloser
-{
-    void operator()(HANDLE h) const
-    {
-        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    }
-};
-using ScopedHandle = std::unique_ptr<void, HandleCloser>;
-
-// Copies the file's bytes, times and attributes to a new file. The source is opened sharing
-// everything: the extraction library holds it open while it reports.
-bool CopyWithTimes(const wchar_t* from, const wchar_t* to)
-{
-    ScopedHandle source(CreateFileW(from, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (source.get() == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(source.get(), &info)) return false;
-    const DWORD attributes = info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
-    ScopedHandle target(CreateFileW(to, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (target.get() == INVALID_HANDLE_VALUE) return false;
-    const DWORD kChunk = 1 << 20;
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kChunk]);
-    bool ok = buffer != nullptr;
-    while (ok)
-    {
-        DWORD got = 0;
-        if (!ReadFile(source.get(), buffer.get(), kChunk, &got, nullptr))
-        {
-            ok = false;
-            break;
-        }
-        if (got == 0) break;
-        DWORD put = 0;
-        ok = WriteFile(target.get(), buffer.get(), got, &put, nullptr) && put == got;
-    }
-    ok = ok && SetFileTime(target.get(), &info.ftCreationTime, &info.ftLastAccessTime, &info.ftLastWriteTime);
-    if (!ok)
-    {
-        FILE_DISPOSITION_INFO dispose = {TRUE};
-        SetFileInformationByHandle(target.get(), FileDispositionInfo, &dispose, sizeof dispose);
-        return false;
-    }
-    target.reset();
-    if (attributes) SetFileAttributesW(to, attributes);
-    return true;
-}
-
 bool Gone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
-bool DeleteIfThere(const wchar_t* path)
+bool Exists(const CUIString& path) { return GetFileAttributesW(ExtendedPath(path)) != INVALID_FILE_ATTRIBUTES; }
+
+// Deletes the file (or the link itself, never what it leads to), read-only or not.
+bool DeleteIfThere(const CUIString& path)
 {
-    SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileW(path) || Gone(GetLastError());
+    const CUIString extended = ExtendedPath(path);
+    const DWORD attributes = GetFileAttributesW(extended);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return Gone(GetLastError());
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(extended, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    if (DeleteFileW(extended) || Gone(GetLastError())) return true;
+    const DWORD error = GetLastError();
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(extended, attributes);  // held: it keeps what it had
+    SetLastError(error);
+    return false;
 }
 
-bool RemoveFolderIfThere(const wchar_t* path) { return RemoveDirectoryW(path) || Gone(GetLastError()); }
+bool RemoveFolderIfThere(const CUIString& path)
+{
+    return RemoveDirectoryW(ExtendedPath(path)) || Gone(GetLastError());
+}
 
-// Undoes one item; true when the machine holds what it held before the item.
-bool Undo(const JournalItem& item)
+// "HKLM\subkey" or "HKCU\subkey" as a root and a subkey; false for anything else.
+bool SplitEntry(const CUIString& text, HKEY* root, CUIString* subkey)
+{
+    if (text.left(5) == L"HKLM\\") *root = HKEY_LOCAL_MACHINE;
+    else if (text.left(5) == L"HKCU\\") *root = HKEY_CURRENT_USER;
+    else return false;
+    *subkey = text.mid(5);
+    return !subkey->is_empty();
+}
+
+bool FlushedWrite(HANDLE file, const std::string& bytes)
+{
+    DWORD put = 0;
+    return WriteFile(file, bytes.data(), DWORD(bytes.size()), &put, nullptr) && put == bytes.size() && FlushFileBuffers(file);
+}
+
+} // namespace
+
+bool UndoJournalItem(const JournalItem& item)
 {
     switch (item.kind)
     {
     case JournalKind::File: return DeleteIfThere(item.path);
     case JournalKind::ReplacedFile:
-        if (item.backup.is_empty()) return false;
-        SetFileAttributesW(item.path, FILE_ATTRIBUTE_NORMAL);
-        return MoveFileExW(item.backup, item.path, MOVEFILE_REPLACE_EXISTING) != 0;
-    case JournalKind::Link: return item.existed ? true : DeleteIfThere(item.path);
+    {
+        // The new bytes may lie half-written beside the file; the old ones are under the file's
+        // own name until they step aside to the backup, and under the backup's after that.
+        DeleteIfThere(item.path + kTemporarySuffix);
+        const CUIString backup = item.backup.is_empty() ? item.path + kBackupSuffix : item.backup;
+        if (!Exists(backup)) return true;
+        if (!DeleteIfThere(item.path)) return false;
+        return MoveFileExW(ExtendedPath(backup), ExtendedPath(item.path), 0) != 0;
+    }
+    case JournalKind::Link:
+    {
+        // One that was there before gets its old bytes back, when they were kept.
+        const CUIString backup = item.path + kBackupSuffix;
+        if (!item.existed || !Exists(backup)) return item.existed ? true : DeleteIfThere(item.path);
+        if (!DeleteIfThere(item.path)) return false;
+        return MoveFileExW(ExtendedPath(backup), ExtendedPath(item.path), 0) != 0;
+    }
     case JournalKind::Folder:
     case JournalKind::MenuFolder: return RemoveFolderIfThere(item.path);
+    case JournalKind::Entry:
+    {
+        if (item.existed) return true;
+        HKEY root = nullptr;
+        CUIString subkey;
+        if (!SplitEntry(item.path, &root, &subkey)) return false;
+        LSTATUS removed = RegDeleteKeyW(root, subkey);
+        return removed == ERROR_SUCCESS || removed == ERROR_FILE_NOT_FOUND;
+    }
     }
     return false;
 }
 
-} // namespace
-
-CUIString CInstallJournal::BackupFor(const wchar_t* path) const
+CInstallJournal::~CInstallJournal()
 {
-    CUIString backup;
-    for (unsigned n = 0; n < 1000; ++n)
+    if (m_handle) CloseHandle(m_handle);
+}
+
+bool CInstallJournal::Persist(const CUIString& file)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_handle) CloseHandle(m_handle);
+    m_handle = nullptr;
+    // Another folder this time (the user chose again): the list moves there.
+    if (!m_file.is_empty() && !SamePath(m_file, file)) DeleteFileW(ExtendedPath(m_file));
+    m_file = file;
+    RewriteLocked();
+    if (m_writeFailed)
     {
-        if (n == 0) backup.format(L"%s.~vxold", path);
-        else backup.format(L"%s.~vxold%u", path, n);
-        if (GetFileAttributesW(backup) == INVALID_FILE_ATTRIBUTES && Gone(GetLastError())) return backup;
+        m_file.empty();
+        m_writeFailed = false;
+        return false;
     }
-    return CUIString();
+    return true;
+}
+
+bool CInstallJournal::WriteFailed() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_writeFailed;
+}
+
+// Writes the items not kept yet to the file anew: a new file beside it, flushed, then moved over
+// it, so that a kill meanwhile leaves the old list or the new one, never a mix. Nothing left to
+// take back: no file.
+void CInstallJournal::RewriteLocked()
+{
+    if (m_file.is_empty()) return;
+    if (m_handle) CloseHandle(m_handle);
+    m_handle = nullptr;
+    const CUIString target = ExtendedPath(m_file);
+    if (m_keptUpTo >= m_items.size())
+    {
+        if (!DeleteFileW(target) && !Gone(GetLastError())) m_writeFailed = true;
+        return;
+    }
+    std::string bytes = kJournalMagic;
+    for (size_t i = m_keptUpTo; i < m_items.size(); ++i) bytes += JournalLine(m_items[i]);
+    const CUIString fresh = target + L".new";
+    HANDLE out = CreateFileW(fresh, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool ok = out != INVALID_HANDLE_VALUE && FlushedWrite(out, bytes);
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    ok = ok && MoveFileExW(fresh, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok)
+    {
+        DeleteFileW(fresh);
+        m_writeFailed = true;
+        return;
+    }
+    HANDLE append = CreateFileW(target, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (append == INVALID_HANDLE_VALUE) m_writeFailed = true;
+    else m_handle = append;
+}
+
+void CInstallJournal::ReleaseFileIn(const CUIString& folder)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_file.is_empty()) return;
+    const int slash = NormalizePath(m_file).reverse_find(L'\\');
+    if (slash < 0 || !SamePath(NormalizePath(m_file).left(slash), folder)) return;
+    if (m_handle) CloseHandle(m_handle);
+    m_handle = nullptr;
+    DeleteFileW(ExtendedPath(m_file));
+}
+
+void CInstallJournal::Append(const JournalItem& item)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_items.push_back(item);
+    if (m_file.is_empty()) return;
+    if (m_handle == nullptr) RewriteLocked();
+    else if (!FlushedWrite(m_handle, JournalLine(item))) m_writeFailed = true;
+    if (m_writtenHook) m_writtenHook(m_items.size());
 }
 
 void CInstallJournal::OnLibraryReport(const wchar_t* path, int kind)
@@ -107,47 +183,41 @@ void CInstallJournal::OnLibraryReport(const wchar_t* path, int kind)
     if (kind == VX7Z_CREATED_FOLDER) item.kind = JournalKind::Folder;
     else if (kind == VX7Z_REPLACED_FILE) item.kind = JournalKind::ReplacedFile;
     else item.kind = JournalKind::File;
-    DWORD error = 0;
     if (item.kind == JournalKind::ReplacedFile)
     {
-        // Outside the lock: the copy takes as long as the file is large.
-        CUIString backup = BackupFor(path);
-        if (backup.is_empty()) error = ERROR_FILE_EXISTS;
-        else if (CopyWithTimes(path, backup)) item.backup = backup;
-        else error = GetLastError();
+        item.backup = item.path + kBackupSuffix;
+        // Left by a run of an older installer; the name must be free, so that a backup found
+        // later is the one this run made.
+        if (!DeleteIfThere(item.backup))
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_writeFailed = true;
+        }
     }
-    std::lock_guard<std::mutex> hold(m_lock);
-    if (item.kind == JournalKind::ReplacedFile && item.backup.is_empty() && !m_backupFailed)
-    {
-        m_backupFailed = true;
-        m_backupFailedPath = path;
-        m_backupError = error;
-    }
-    m_items.push_back(item);
+    Append(item);
 }
 
-void CInstallJournal::AddFolder(const wchar_t* path)
-{
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_items.push_back(JournalItem{path, JournalKind::Folder, CUIString(), false});
-}
+void CInstallJournal::AddFolder(const wchar_t* path) { Append(JournalItem{path, JournalKind::Folder, CUIString(), false}); }
 
-void CInstallJournal::AddFile(const wchar_t* path)
-{
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_items.push_back(JournalItem{path, JournalKind::File, CUIString(), false});
-}
+void CInstallJournal::AddFile(const wchar_t* path) { Append(JournalItem{path, JournalKind::File, CUIString(), false}); }
 
 void CInstallJournal::AddLink(const wchar_t* path, bool existed)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_items.push_back(JournalItem{path, JournalKind::Link, CUIString(), existed});
+    JournalItem item{path, JournalKind::Link, CUIString(), existed};
+    // A link about to be overwritten is small: its old bytes are copied aside first.
+    if (existed && CopyFileW(ExtendedPath(item.path), ExtendedPath(item.path + kBackupSuffix), FALSE))
+        item.backup = item.path + kBackupSuffix;
+    Append(item);
 }
 
 void CInstallJournal::AddMenuFolder(const wchar_t* path)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_items.push_back(JournalItem{path, JournalKind::MenuFolder, CUIString(), false});
+    Append(JournalItem{path, JournalKind::MenuFolder, CUIString(), false});
+}
+
+void CInstallJournal::AddEntry(const wchar_t* rootAndSubkey, bool existed)
+{
+    Append(JournalItem{rootAndSubkey, JournalKind::Entry, CUIString(), existed});
 }
 
 std::vector<JournalItem> CInstallJournal::Items() const
@@ -171,27 +241,10 @@ size_t CInstallJournal::Count() const
     return m_items.size();
 }
 
-bool CInstallJournal::BackupFailed() const
-{
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_backupFailed;
-}
-
-bool CInstallJournal::BackupFailure(CUIString* path, uint32_t* error) const
-{
-    std::lock_guard<std::mutex> hold(m_lock);
-    if (!m_backupFailed) return false;
-    if (path) *path = m_backupFailedPath;
-    if (error) *error = m_backupError;
-    return true;
-}
-
 size_t CInstallJournal::Mark()
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    m_backupFailed = false;
-    m_backupFailedPath.empty();
-    m_backupError = 0;
+    m_writeFailed = false;
     return m_items.size();
 }
 
@@ -202,7 +255,6 @@ bool CInstallJournal::Rollback(size_t from, const std::function<void(size_t, siz
         std::lock_guard<std::mutex> hold(m_lock);
         if (from >= m_items.size()) return true;
         undo.assign(m_items.begin() + static_cast<std::ptrdiff_t>(from), m_items.end());
-        m_items.resize(from);
     }
     // Newest first: a folder is emptied before it is removed, a file before its folder.
     std::vector<JournalItem> kept;
@@ -210,12 +262,18 @@ bool CInstallJournal::Rollback(size_t from, const std::function<void(size_t, siz
     size_t undone = 0;
     for (auto it = undo.rbegin(); it != undo.rend(); ++it)
     {
-        if (!Undo(*it)) kept.insert(kept.begin(), *it);
+        // The folder that holds the file is the last this run made that it takes back: once all
+        // else is undone the file goes, so that the folder is empty.
+        if (it->kind == JournalKind::Folder && kept.empty()) ReleaseFileIn(it->path);
+        if (!UndoJournalItem(*it)) kept.insert(kept.begin(), *it);
         ++undone;
         if (progress) progress(undone, total);
     }
     std::lock_guard<std::mutex> hold(m_lock);
+    m_items.resize(from);
     m_items.insert(m_items.end(), kept.begin(), kept.end());
+    if (m_keptUpTo > from) m_keptUpTo = from;
+    RewriteLocked();
     return kept.empty();
 }
 
@@ -225,11 +283,15 @@ void CInstallJournal::Commit(size_t from)
     {
         std::lock_guard<std::mutex> hold(m_lock);
         for (size_t i = from; i < m_items.size(); ++i)
-        {
-            if (m_items[i].kind != JournalKind::ReplacedFile || m_items[i].backup.is_empty()) continue;
-            backups.push_back(m_items[i].backup);
-            m_items[i].backup.empty();
-        }
+            if ((m_items[i].kind == JournalKind::ReplacedFile || m_items[i].kind == JournalKind::Link) &&
+                !m_items[i].backup.is_empty())
+                backups.push_back(m_items[i].backup);
+    }
+    // The file first: once it no longer lists them, the backups are not needed by a recovery.
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_keptUpTo = m_items.size();
+        RewriteLocked();
     }
     for (const CUIString& backup : backups) DeleteIfThere(backup);
 }

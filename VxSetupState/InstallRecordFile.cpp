@@ -100,6 +100,8 @@ InstallRecord RecordOfJournal(const CUIString& installDir, const std::vector<Jou
         case JournalKind::MenuFolder:
             if (shellPlaceOf(item.path, &link)) record.menuFolders.push_back(link);
             break;
+        case JournalKind::Entry:
+            break;  // where the entry went is the record's own field
         }
     }
     return record;

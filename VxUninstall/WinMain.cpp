@@ -6,6 +6,7 @@
 #include "LibrarySearch.h"
 #include "SelfRemoval.h"
 #include "SkinSource.h"
+#include "StartRecovery.h"
 #include "VXUnInstallFrame.h"
 #include "resources/ResourceModule.h"
 
@@ -30,6 +31,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         return ok ? RunFinisher(args) : kFinisherFailed;
     }
     if (argv != nullptr) LocalFree(argv);
+
+    // An installation killed before it kept or took back its work is taken back first.
+    RecoverUnfinishedRuns({GetModuleDir()});
 
     if (FAILED(CoInitialize(nullptr))) return kUninstallFailed;
     Gdiplus::GdiplusStartupInput gdiplusInput;
