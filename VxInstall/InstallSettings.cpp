@@ -1,5 +1,6 @@
 #include "InstallSettings.h"
 
+#include "InstallRecordFile.h"
 #include "SetupPaths.h"
 
 #include <windows.h>
@@ -22,7 +23,15 @@ const wchar_t kProductFolder[] = L"Kestvane";
 } // namespace
 
 // Nothing is created here: the install folder comes into being when the installation starts.
-CVXInstallSettings::CVXInstallSettings() { baseDir = GetDefaultBaseDir(); }
+// Where the product is installed already, the options page offers that folder, as users of
+// other installers expect.
+CVXInstallSettings::CVXInstallSettings()
+{
+    baseDir = GetDefaultBaseDir();
+    CUIString existing = ExistingInstallation();
+    const int slash = existing.reverse_find(L'\\');
+    if (slash > 0 && existing.mid(slash + 1).compare_no_case(kProductFolder) == 0) baseDir = existing.left(slash);
+}
 
 CVXInstallSettings& GetInstallSettings()
 {

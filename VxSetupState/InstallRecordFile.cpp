@@ -1,5 +1,6 @@
 #include "InstallRecordFile.h"
 
+#include "JournalRecovery.h"
 #include "SetupPaths.h"
 
 #include <windows.h>
@@ -14,7 +15,7 @@ namespace {
 bool ReadWholeFile(const CUIString& path, std::string* bytes, bool* missing)
 {
     *missing = false;
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(ExtendedPath(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
     {
         DWORD error = GetLastError();
@@ -109,7 +110,7 @@ InstallRecord RecordOfJournal(const CUIString& installDir, const std::vector<Jou
 
 bool WriteInstallRecordFile(const CUIString& installDir, const InstallRecord& record)
 {
-    CUIString path = installDir + L"\\" + kRecordFileName;
+    CUIString path = ExtendedPath(JoinPath(installDir, kRecordFileName));
     InstallRecord toWrite = record;
     RecordFileRead earlier = ReadInstallRecordFile(installDir);
     if (!earlier.missing && earlier.read.status == RecordStatus::Ok)
@@ -132,11 +133,21 @@ RecordFileRead ReadInstallRecordFile(const CUIString& installDir)
 {
     RecordFileRead result;
     std::string bytes;
-    if (!ReadWholeFile(installDir + L"\\" + kRecordFileName, &bytes, &result.missing))
+    if (!ReadWholeFile(JoinPath(installDir, kRecordFileName), &bytes, &result.missing))
     {
         result.read.status = RecordStatus::Damaged;
         return result;
     }
     result.read = ReadInstallRecord(bytes.data(), bytes.size());
     return result;
+}
+
+CUIString ExistingInstallation()
+{
+    for (const CUIString& folder : JournalFolders({}))
+    {
+        RecordFileRead read = ReadInstallRecordFile(folder);
+        if (!read.missing) return folder;
+    }
+    return CUIString();
 }

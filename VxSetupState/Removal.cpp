@@ -138,21 +138,23 @@ CUIString LinkTarget(const CUIString& linkPath)
     return target;
 }
 
-// True when a folder between `installDir` and `path` is a link to somewhere else (a junction or
-// a symbolic link): removing through it would reach outside the install folder.
-bool LeavesThroughLink(const CUIString& installDir, const CUIString& path)
+// True when `path`, or a folder between `installDir` and it, is a junction or a symbolic link.
+// An installation never makes one, so none is ours: removing it would lose the user's link, and
+// removing through it would reach outside the install folder.
+bool ReachesALink(const CUIString& installDir, const CUIString& path)
 {
-    for (int i = installDir.length() + 1; i < path.length(); ++i)
+    for (int i = installDir.length() + 1; i <= path.length(); ++i)
     {
-        if (path[i] != L'\\') continue;
-        DWORD attributes = GetFileAttributesW(path.left(i));
+        if (i < path.length() && path[i] != L'\\') continue;
+        DWORD attributes = GetFileAttributesW(ExtendedPath(path.left(i)));
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
     }
     return false;
 }
 
-StepResult RemoveFile(const CUIString& path)
+StepResult RemoveFile(const CUIString& name)
 {
+    const CUIString path = ExtendedPath(name);
     if (DeleteFileW(path)) return StepResult::Done;
     DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return StepResult::Done;
@@ -225,15 +227,15 @@ StepResult RunRemovalStep(const RemovalStep& step, const CUIString& installDir)
     {
     case StepKind::File:
     case StepKind::Record:
-        if (LeavesThroughLink(installDir, step.path)) return StepResult::Done;  // not ours to follow
+        if (ReachesALink(installDir, step.path)) return StepResult::Done;  // not ours to follow
         return RemoveFile(step.path);
     case StepKind::Folder:
-        if (LeavesThroughLink(installDir, step.path)) return StepResult::Done;
+        if (ReachesALink(installDir, step.path)) return StepResult::Done;
         // A folder that still holds something (the user's files) stays; so does one that is gone.
-        RemoveDirectoryW(step.path);
+        RemoveDirectoryW(ExtendedPath(step.path));
         return StepResult::Done;
     case StepKind::MenuFolder:
-        RemoveDirectoryW(step.path);
+        RemoveDirectoryW(ExtendedPath(step.path));
         return StepResult::Done;
     case StepKind::Link:
     {

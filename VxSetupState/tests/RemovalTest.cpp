@@ -21,6 +21,39 @@ public:
     ~Com() { CoUninitialize(); }
 };
 
+// `link` made a symbolic link to the folder `target` by the Unix side (Z: is its root), waited
+// for by a mark file; true when Wine then shows it as a link.
+bool UnixFolderLink(const std::wstring& target, const std::wstring& link)
+{
+    wchar_t unixTarget[MAX_PATH * 2] = {}, unixLink[MAX_PATH * 2] = {};
+    auto toUnix = [](const std::wstring& windows, wchar_t* out) {
+        // C: is ~/.wine/drive_c; its Unix name comes from the Z: view of the same folder.
+        wchar_t full[MAX_PATH * 2] = {};
+        if (!GetFullPathNameW(windows.c_str(), MAX_PATH * 2, full, nullptr)) return false;
+        const wchar_t* prefix = _wgetenv(L"WINEPREFIX");
+        std::wstring unix = std::wstring(prefix ? prefix : L"") + L"/drive_c" + (full + 2);
+        for (wchar_t& c : unix)
+            if (c == L'\\') c = L'/';
+        wcscpy(out, unix.c_str());
+        return prefix != nullptr;
+    };
+    if (!toUnix(target, unixTarget) || !toUnix(link, unixLink)) return false;
+    const std::wstring mark = link + L".made";
+    wchar_t unixMark[MAX_PATH * 2] = {};
+    toUnix(mark, unixMark);
+    std::wstring line = std::wstring(L"/bin/sh -c \"ln -s '") + unixTarget + L"' '" + unixLink + L"'; touch '" + unixMark + L"'\"";
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(L"Z:\\bin\\sh", &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    for (int i = 0; i < 2000 && GetFileAttributesW(mark.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(5);
+    DeleteFileW(mark.c_str());
+    const DWORD attributes = GetFileAttributesW(link.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 std::vector<StepKind> Kinds(const RemovalPlan& plan)
 {
     std::vector<StepKind> kinds;
@@ -134,6 +167,39 @@ TEST(Removal, ALinkIntoAFolderOutsideTheCodePageIsRecognised)
     }
 }
 
+// Paths past MAX_PATH are removed like any other; a folder link where the record names a folder
+// is not ours: it stays, and so does what it leads to.
+TEST(Removal, LongPathsAreRemovedAndLinksInTheFolderStay)
+{
+    std::wstring dir = MakeTestFolder(L"long");
+    std::wstring outside = MakeTestFolder(L"long-outside");
+    std::wstring deep = dir;
+    for (int level = 0; level < 4; ++level)
+    {
+        deep += L"\\" + std::wstring(70, wchar_t(L'a' + level));
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr));
+    }
+    const std::wstring file = deep + L"\\VXApp.exe";
+    ASSERT_GT(file.size(), size_t(MAX_PATH));
+    HANDLE h = CreateFileW((L"\\\\?\\" + file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    CloseHandle(h);
+    EXPECT_EQ(StepResult::Done, RunRemovalStep({StepKind::File, file.c_str()}, dir.c_str()));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((L"\\\\?\\" + file).c_str()));
+    EXPECT_EQ(StepResult::Done, RunRemovalStep({StepKind::Folder, deep.c_str()}, dir.c_str()));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((L"\\\\?\\" + deep).c_str()));
+
+    // A folder link made on the Unix side, which Wine shows as a junction (its own function
+    // makes none); the record names it as a folder and a file below it as the product's.
+    ASSERT_TRUE(WriteTextFile(outside + L"\\target.txt", "the user's"));
+    if (!UnixFolderLink(outside, dir + L"\\data"))
+        GTEST_SKIP() << "this system shows no folder links";
+    EXPECT_EQ(StepResult::Done, RunRemovalStep({StepKind::File, (dir + L"\\data\\target.txt").c_str()}, dir.c_str()));
+    EXPECT_EQ(StepResult::Done, RunRemovalStep({StepKind::Folder, (dir + L"\\data").c_str()}, dir.c_str()));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((dir + L"\\data").c_str())) << "the folder link was removed";
+    EXPECT_EQ("the user's", ReadFileBytes(outside + L"\\target.txt"));
+}
+
 LSTATUS UserKeyOnly(VXReg2& key, HKEY root, const wchar_t* subkey, REGSAM access)
 {
     return root == HKEY_LOCAL_MACHINE ? ERROR_ACCESS_DENIED : key.Create(root, subkey, access);
@@ -153,9 +219,7 @@ TEST(Removal, NothingIsRemovedThroughALinkedFolder)
     std::wstring outside = MakeTestFolder(L"linked-outside");
     ASSERT_TRUE(WriteTextFile(outside + L"\\victim.txt", "not ours"));
     ASSERT_TRUE(CreateDirectoryW((outside + L"\\sub").c_str(), nullptr));
-    if (!CreateSymbolicLinkW((dir + L"\\out").c_str(), outside.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
-        GTEST_SKIP() << "this system makes no folder links (" << GetLastError() << ")";
-    ASSERT_NE(0u, GetFileAttributesW((dir + L"\\out").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (!UnixFolderLink(outside, dir + L"\\out")) GTEST_SKIP() << "this system shows no folder links";
     // Only where paths lead through the link can removing through it do harm.
     if (!WriteTextFile(dir + L"\\out\\probe.txt", "probe") || !IsFile(outside + L"\\probe.txt"))
         GTEST_SKIP() << "this system does not lead paths through folder links";
