@@ -47,6 +47,34 @@ bool SplitEntry(const CUIString& text, HKEY* root, CUIString* subkey)
     return !subkey->is_empty();
 }
 
+bool KeyThere(HKEY root, const CUIString& subkey)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, subkey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+bool DeleteKeyIfThere(HKEY root, const CUIString& subkey)
+{
+    LSTATUS removed = RegDeleteTreeW(root, subkey);
+    if (removed == ERROR_SUCCESS || removed == ERROR_FILE_NOT_FOUND) removed = RegDeleteKeyW(root, subkey);
+    return removed == ERROR_SUCCESS || removed == ERROR_FILE_NOT_FOUND;
+}
+
+// `to` made anew as a copy of `from`, values and subkeys.
+bool CopyKey(HKEY root, const CUIString& from, const CUIString& to)
+{
+    if (!DeleteKeyIfThere(root, to)) return false;
+    HKEY source = nullptr, target = nullptr;
+    if (RegOpenKeyExW(root, from, 0, KEY_READ, &source) != ERROR_SUCCESS) return false;
+    bool ok = RegCreateKeyExW(root, to, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &target, nullptr) == ERROR_SUCCESS;
+    ok = ok && RegCopyTreeW(source, nullptr, target) == ERROR_SUCCESS;
+    RegCloseKey(source);
+    if (target) RegCloseKey(target);
+    return ok;
+}
+
 bool FlushedWrite(HANDLE file, const std::string& bytes)
 {
     DWORD put = 0;
@@ -82,12 +110,14 @@ bool UndoJournalItem(const JournalItem& item)
     case JournalKind::MenuFolder: return RemoveFolderIfThere(item.path);
     case JournalKind::Entry:
     {
-        if (item.existed) return true;
         HKEY root = nullptr;
         CUIString subkey;
         if (!SplitEntry(item.path, &root, &subkey)) return false;
-        LSTATUS removed = RegDeleteKeyW(root, subkey);
-        return removed == ERROR_SUCCESS || removed == ERROR_FILE_NOT_FOUND;
+        if (!item.existed) return DeleteKeyIfThere(root, subkey);
+        // The entry another installation had gets its values back, when they were kept.
+        const CUIString backup = subkey + kBackupSuffix;
+        if (!KeyThere(root, backup)) return true;
+        return CopyKey(root, backup, subkey) && DeleteKeyIfThere(root, backup);
     }
     }
     return false;
@@ -217,7 +247,13 @@ void CInstallJournal::AddMenuFolder(const wchar_t* path)
 
 void CInstallJournal::AddEntry(const wchar_t* rootAndSubkey, bool existed)
 {
-    Append(JournalItem{rootAndSubkey, JournalKind::Entry, CUIString(), existed});
+    JournalItem item{rootAndSubkey, JournalKind::Entry, CUIString(), existed};
+    // An entry about to be overwritten is copied aside first, to a sibling key.
+    HKEY root = nullptr;
+    CUIString subkey;
+    if (existed && SplitEntry(item.path, &root, &subkey) && CopyKey(root, subkey, subkey + kBackupSuffix))
+        item.backup = item.path + kBackupSuffix;
+    Append(item);
 }
 
 std::vector<JournalItem> CInstallJournal::Items() const
@@ -283,8 +319,7 @@ void CInstallJournal::Commit(size_t from)
     {
         std::lock_guard<std::mutex> hold(m_lock);
         for (size_t i = from; i < m_items.size(); ++i)
-            if ((m_items[i].kind == JournalKind::ReplacedFile || m_items[i].kind == JournalKind::Link) &&
-                !m_items[i].backup.is_empty())
+            if (!m_items[i].backup.is_empty())
                 backups.push_back(m_items[i].backup);
     }
     // The file first: once it no longer lists them, the backups are not needed by a recovery.
@@ -293,5 +328,11 @@ void CInstallJournal::Commit(size_t from)
         m_keptUpTo = m_items.size();
         RewriteLocked();
     }
-    for (const CUIString& backup : backups) DeleteIfThere(backup);
+    for (const CUIString& backup : backups)
+    {
+        HKEY root = nullptr;
+        CUIString subkey;
+        if (SplitEntry(backup, &root, &subkey)) DeleteKeyIfThere(root, subkey);
+        else DeleteIfThere(backup);
+    }
 }

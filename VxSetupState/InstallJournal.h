@@ -39,7 +39,7 @@ struct JournalItem
 {
     CUIString path;
     JournalKind kind = JournalKind::File;
-    CUIString backup;      // ReplacedFile, and a Link that was there before: path + ".~vxold"
+    CUIString backup;      // ReplacedFile, and a Link or Entry that was there before: path + ".~vxold"
     bool existed = false;  // Link, Entry: there was one of that name before (it was overwritten)
 };
 

@@ -55,7 +55,7 @@ bool ParseLine(const std::string& line, JournalItem* item)
             rest = rest.substr(2);
         }
         if (!FromUtf8(rest, &item->path)) return false;
-        const bool backedUp = k.kind == JournalKind::ReplacedFile || (k.kind == JournalKind::Link && item->existed);
+        const bool backedUp = k.kind == JournalKind::ReplacedFile || item->existed;
         item->backup = backedUp ? item->path + kBackupSuffix : CUIString();
         return true;
     }

@@ -242,4 +242,18 @@ TEST(Crash, AReinstallKilledAtAnyStepIsTakenBackWhole)
     }
 }
 
+// A record that cannot be written (a folder holds its name) is a failure of the installation:
+// everything the run made is taken back, the entry and the links with it.
+TEST(Crash, ARecordThatCannotBeWrittenTakesTheInstallationBack)
+{
+    const std::wstring archive = Archive();
+    const std::wstring dest = MakeTestFolder(L"no-record") + L"\\Kestvane";
+    ASSERT_TRUE(CreateDirectoryW(dest.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((dest + L"\\VXInstall.rec").c_str(), nullptr));
+    const std::map<std::wstring, std::string> before = Snapshot(dest);
+    EXPECT_EQ(4u, StartChild(archive, dest, 0, 0)) << "the child's code for a run not kept";
+    ExpectSame(before, Snapshot(dest));
+    EXPECT_FALSE(RecoverJournal(dest.c_str()).found) << "a journal was left";
+}
+
 } // namespace
