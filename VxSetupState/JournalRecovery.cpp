@@ -7,7 +7,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <string>
 
 const wchar_t kJournalFileName[] = L"VXSetup.journal";
@@ -67,13 +66,9 @@ CUIString EntryLocation(HKEY root, const CUIString& subkey)
 {
     HKEY key = nullptr;
     if (RegOpenKeyExW(root, subkey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return CUIString();
-    wchar_t buffer[1024] = {};
-    DWORD type = 0, bytes = sizeof(buffer) - sizeof(wchar_t);
-    LSTATUS read = RegQueryValueExW(key, L"InstallLocation", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes);
+    CUIString location = EntryInstallLocation(key);
     RegCloseKey(key);
-    if (read != ERROR_SUCCESS || type != REG_SZ) return CUIString();
-    buffer[std::min<DWORD>(bytes / sizeof(wchar_t), 1023)] = 0;
-    return CUIString(buffer);
+    return location;
 }
 
 } // namespace

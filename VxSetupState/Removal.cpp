@@ -78,17 +78,6 @@ EntryKey KeyOf(RecordEntry entry)
     return {nullptr, CUIString()};
 }
 
-// The entry's "InstallLocation", bounded; empty when missing or not text.
-CUIString EntryLocation(HKEY key)
-{
-    wchar_t buffer[1024] = {};
-    DWORD type = 0, bytes = sizeof(buffer) - sizeof(wchar_t);
-    if (RegQueryValueExW(key, L"InstallLocation", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes) != ERROR_SUCCESS ||
-        type != REG_SZ)
-        return CUIString();
-    buffer[std::min<DWORD>(bytes / sizeof(wchar_t), 1023)] = 0;
-    return CUIString(buffer);
-}
 
 // True when the entry at `entry` exists and names `installDir` as its install location.
 bool EntryNames(RecordEntry entry, const CUIString& installDir)
@@ -97,7 +86,7 @@ bool EntryNames(RecordEntry entry, const CUIString& installDir)
     HKEY key = nullptr;
     if (where.root == nullptr || RegOpenKeyExW(where.root, where.subkey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return false;
-    bool names = SamePath(EntryLocation(key), installDir);
+    bool names = SamePath(EntryInstallLocation(key), installDir);
     RegCloseKey(key);
     return names;
 }
@@ -110,7 +99,7 @@ StepResult RemoveEntry(RecordEntry entry, const CUIString& installDir)
     LSTATUS opened = RegOpenKeyExW(where.root, where.subkey, 0, KEY_QUERY_VALUE, &key);
     if (opened == ERROR_FILE_NOT_FOUND) return StepResult::Done;
     if (opened != ERROR_SUCCESS) return StepResult::Failed;
-    CUIString location = EntryLocation(key);
+    CUIString location = EntryInstallLocation(key);
     RegCloseKey(key);
     // An installation into another folder wrote over this entry: it is that one's now.
     if (!location.is_empty() && !SamePath(location, installDir)) return StepResult::Done;
