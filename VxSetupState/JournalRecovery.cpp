@@ -2,6 +2,7 @@
 
 #include "InstallJournal.h"
 #include "JournalFile.h"
+#include "Removal.h"
 #include "SetupPaths.h"
 #include "UninstallEntry.h"
 
@@ -10,6 +11,8 @@
 #include <string>
 
 const wchar_t kJournalFileName[] = L"VXSetup.journal";
+const wchar_t kRemovalMarkName[] = L"VXUninstall.journal";
+const char kRemovalMark[] = "VXREMOVAL 1\n";
 
 namespace {
 
@@ -99,6 +102,41 @@ JournalRecoveryResult RecoverJournal(const CUIString& installDir)
     // Taken back as far as it goes: what is left is told in the log, not tried at every start.
     DeleteFileW(ExtendedPath(file));
     DeleteFileW(ExtendedPath(file + L".new"));
+    return result;
+}
+
+bool BeginRemovalMark(const CUIString& installDir)
+{
+    HANDLE file = CreateFileW(ExtendedPath(JoinPath(installDir, kRemovalMarkName)), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD put = 0;
+    const DWORD size = DWORD(sizeof kRemovalMark - 1);
+    const bool ok = WriteFile(file, kRemovalMark, size, &put, nullptr) && put == size && FlushFileBuffers(file);
+    CloseHandle(file);
+    return ok;
+}
+
+void EndRemovalMark(const CUIString& installDir) { DeleteFileW(ExtendedPath(JoinPath(installDir, kRemovalMarkName))); }
+
+JournalRecoveryResult FinishKilledRemoval(const CUIString& installDir, const CUIString& self)
+{
+    JournalRecoveryResult result;
+    const CUIString mark = ExtendedPath(JoinPath(installDir, kRemovalMarkName));
+    if (GetFileAttributesW(mark) == INVALID_FILE_ATTRIBUTES) return result;
+    result.found = true;
+    RemovalPlan plan = PlanRemoval(installDir, self);
+    if (plan.source == PlanSource::Refused) return result;  // left as it is, as the uninstaller does
+    result.readable = true;
+    result.items = plan.steps.size();
+    // As the uninstaller does: a product file that stays keeps the links, the entry and the
+    // record, so that the next start finishes the removal.
+    for (const RemovalStep& step : plan.steps)
+    {
+        if (result.notUndone > 0 && step.kind != StepKind::File && step.kind != StepKind::Folder) continue;
+        if (RunRemovalStep(step, installDir) != StepResult::Done) ++result.notUndone;
+    }
+    if (result.notUndone == 0) DeleteFileW(mark);
     return result;
 }
 

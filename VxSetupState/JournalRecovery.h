@@ -31,6 +31,16 @@ CUIString JournalFileOf(const CUIString& installDir);
 // is outside input).
 JournalRecoveryResult RecoverJournal(const CUIString& installDir);
 
+// The uninstaller's mark of a removal under way: written (and flushed) before its first step,
+// deleted when it ends. A removal killed in between is finished by FinishKilledRemoval at the
+// next start of either program: the record is removed last, so the same plan is made again.
+extern const wchar_t kRemovalMarkName[];  // "VXUninstall.journal", in the install folder
+bool BeginRemovalMark(const CUIString& installDir);
+void EndRemovalMark(const CUIString& installDir);
+// Finishes the removal a kill left unfinished in `installDir` (`self`, the running program, is
+// left out); `found` tells whether there was one. The mark stays while anything is left.
+JournalRecoveryResult FinishKilledRemoval(const CUIString& installDir, const CUIString& self);
+
 // The folders where an unfinished run may have left its journal: those the product's uninstall
 // entries name, then `also` (the default folder, the program's own), each once.
 std::vector<CUIString> JournalFolders(const std::vector<CUIString>& also);

@@ -3,6 +3,7 @@
 // as the finisher (a copy in the temporary folder), it does only that.
 #include "AppWindow.h"
 #include "InstallSettings.h"
+#include "JournalRecovery.h"
 #include "LibrarySearch.h"
 #include "SelfRemoval.h"
 #include "SkinSource.h"
@@ -51,6 +52,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     auto* frame = new VXUnInstallFrame(installDir, program, &outcome);
     RunAppWindow(frame, nullptr, nullptr, true, L"Ostrel", nullptr, nullptr,
                  WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, WS_EX_WINDOWEDGE, SW_SHOW);
+
+    // Not killed: whatever the removal left is the user's choice (or says so), not a run to finish.
+    EndRemovalMark(installDir);
 
     Gdiplus::GdiplusShutdown(gdiplusToken);
     CoUninitialize();

@@ -1,6 +1,7 @@
 // What the uninstaller plans from the record in a real folder, how one step removes (or keeps)
 // real files, links and registry keys.
 #include "InstallRecordFile.h"
+#include "JournalRecovery.h"
 #include "Removal.h"
 #include "Shortcuts.h"
 #include "TestFolders.h"
@@ -242,6 +243,39 @@ TEST(Removal, TheEntryGoesOnlyWhileItNamesThisFolder)
     EXPECT_EQ(StepResult::Done, RunRemovalStep(step, dir.c_str()));
     EXPECT_FALSE(UserEntryExists());
     EXPECT_EQ(StepResult::Done, RunRemovalStep(step, dir.c_str()));  // a second run: nothing left, no failure
+}
+
+// A removal killed half-way (its mark written, some files gone) is finished by the next start:
+// the rest of the product's files and its entry go, the user's file stays, and so does the mark
+// while something is held.
+TEST(Removal, AKilledRemovalIsFinished)
+{
+    Com com;
+    std::wstring dir = MakeTestFolder(L"killed-removal");
+    for (const wchar_t* name : {L"\\VXApp.exe", L"\\a.dll", L"\\b.dll", L"\\mine.txt"}) ASSERT_TRUE(WriteTextFile(dir + name, "x"));
+    InstallRecord record;
+    record.entry = RecordEntry::CurrentUser;
+    record.files = {L"VXApp.exe", L"a.dll", L"b.dll"};
+    ASSERT_TRUE(WriteInstallRecordFile(dir.c_str(), record));
+    ASSERT_EQ(UninstallEntryPlace::CurrentUser, WriteUninstallEntry(dir.c_str(), false, &UserKeyOnly));
+    ASSERT_TRUE(BeginRemovalMark(dir.c_str()));
+    ASSERT_TRUE(DeleteFileW((dir + L"\\VXApp.exe").c_str()));  // the steps the killed run took
+
+    HANDLE held = CreateFileW((dir + L"\\b.dll").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    JournalRecoveryResult first = FinishKilledRemoval(dir.c_str(), L"");
+    CloseHandle(held);
+    EXPECT_TRUE(first.found);
+    EXPECT_EQ(1u, first.notUndone);
+    EXPECT_TRUE(IsFile(dir + L"\\VXUninstall.journal")) << "something is left: the mark stays";
+
+    JournalRecoveryResult second = FinishKilledRemoval(dir.c_str(), L"");
+    EXPECT_TRUE(second.found);
+    EXPECT_EQ(0u, second.notUndone);
+    for (const wchar_t* gone : {L"\\a.dll", L"\\b.dll", L"\\VXInstall.rec", L"\\VXUninstall.journal"}) EXPECT_FALSE(IsFile(dir + gone)) << gone;
+    EXPECT_TRUE(IsFile(dir + L"\\mine.txt"));
+    EXPECT_FALSE(UserEntryExists());
+    EXPECT_FALSE(FinishKilledRemoval(dir.c_str(), L"").found);
 }
 
 } // namespace
