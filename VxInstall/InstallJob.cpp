@@ -1,6 +1,7 @@
 #include "InstallJob.h"
 
 #include "InstallSettings.h"
+#include "JournalRecovery.h"
 
 #include <windows.h>
 
@@ -39,7 +40,7 @@ void VX7Z_CALL CreatedThunk(void* context, const wchar_t* path, int kind)
     JobContext* c = static_cast<JobContext*>(context);
     try
     {
-        // The journal first: a replaced file is copied before the library writes into it.
+        // The journal first: what is reported is on disk before the library goes on.
         if (c->job->journal) c->job->journal->OnLibraryReport(path, kind);
         std::lock_guard<std::mutex> hold(c->lock);
         c->created.push_back(CreatedItem{CUIString(path ? path : L""), kind});
@@ -54,8 +55,8 @@ int VX7Z_CALL CancelThunk(void* context)
     JobContext* c = static_cast<JobContext*>(context);
     try
     {
-        // Also when the old bytes of a file to replace could not be kept: it must not be written.
-        if (c->job->journal && c->job->journal->BackupFailed()) return 1;
+        // Also when the journal could not write down what comes: the step must not be taken.
+        if (c->job->journal && c->job->journal->WriteFailed()) return 1;
         return c->job->isCancelled && c->job->isCancelled() ? 1 : 0;
     }
     catch (...)
@@ -256,6 +257,14 @@ InstallResult RunInstallJob(const NINSTALL_INFO& job, IPayloadExtractor* extract
         }
     }
 
+    // Write-ahead from here on: a kill leaves the list of what to take back in the folder.
+    if (job.journal && !job.journal->Persist(JournalFileOf(job.destDir)))
+    {
+        Fail(result, InstallFailure::FolderNotWritable, JournalFileOf(job.destDir), GetLastError(), "cannot write the journal");
+        TakeBack(result, job);
+        return result;
+    }
+
     JobContext context;
     context.job = &job;
     Vx7zJob extraction = {};
@@ -265,7 +274,7 @@ InstallResult RunInstallJob(const NINSTALL_INFO& job, IPayloadExtractor* extract
     extraction.context = &context;
     extraction.onProgress = &ProgressThunk;
     extraction.onCreated = &CreatedThunk;
-    extraction.isCancelled = job.isCancelled ? &CancelThunk : nullptr;
+    extraction.isCancelled = job.isCancelled || job.journal ? &CancelThunk : nullptr;
     std::memset(static_cast<void*>(report.get()), 0, sizeof(Vx7zReport));
     report->structSize = sizeof(Vx7zReport);
     code = extractor->Extract(&extraction, report.get());
@@ -277,16 +286,9 @@ InstallResult RunInstallJob(const NINSTALL_INFO& job, IPayloadExtractor* extract
     {
         TakeReport(result, code, *report, job, false);
         if (result.failure == InstallFailure::NotEnoughSpace && freeSpace) freeSpace(job.destDir, &result.available);
-        // Stopped because a file to replace could not be copied, not by the user: say why.
-        CUIString held;
-        uint32_t heldError = 0;
-        if (code == VX7Z_CANCELLED && !(job.isCancelled && job.isCancelled()) && job.journal &&
-            job.journal->BackupFailure(&held, &heldError))
-        {
-            const bool inUse = heldError == ERROR_SHARING_VIOLATION || heldError == ERROR_LOCK_VIOLATION;
-            Fail(result, inUse ? InstallFailure::FileInUse : InstallFailure::FolderNotWritable, held, heldError,
-                 inUse ? "a file is in use" : "cannot keep a copy of a file to replace");
-        }
+        // Stopped because the journal could not be written, not by the user: say why.
+        if (code == VX7Z_CANCELLED && !(job.isCancelled && job.isCancelled()) && job.journal && job.journal->WriteFailed())
+            Fail(result, InstallFailure::FolderNotWritable, JournalFileOf(job.destDir), 0, "cannot write the journal");
         TakeBack(result, job);
     }
     return result;

@@ -79,7 +79,9 @@ using FreeSpaceFn = bool (*)(const wchar_t* folder, uint64_t* available);
 bool SystemFreeSpace(const wchar_t* folder, uint64_t* available);
 
 // Bytes the archive needs on disk: its contents plus, for every file and folder, up to one
-// allocation unit of 4 KiB that it does not fill.
+// allocation unit of 4 KiB that it does not fill. A file that is replaced keeps its old bytes
+// (renamed to its backup) until the run is kept, so every new file needs its whole size: the
+// old ones are counted already, as the space they take is not free.
 uint64_t RequiredBytes(const Vx7zReport& query);
 
 // Runs the attempt: nothing is created when the library or the payload fails; nothing is

@@ -1,5 +1,8 @@
 #include "InstallSettings.h"
 
+#include "InstallRecordFile.h"
+#include "SetupPaths.h"
+
 #include <windows.h>
 #include <shlobj.h>
 #include <shlwapi.h>
@@ -20,7 +23,15 @@ const wchar_t kProductFolder[] = L"Kestvane";
 } // namespace
 
 // Nothing is created here: the install folder comes into being when the installation starts.
-CVXInstallSettings::CVXInstallSettings() { baseDir = GetDefaultBaseDir(); }
+// Where the product is installed already, the options page offers that folder, as users of
+// other installers expect.
+CVXInstallSettings::CVXInstallSettings()
+{
+    baseDir = GetDefaultBaseDir();
+    CUIString existing = ExistingInstallation();
+    const int slash = existing.reverse_find(L'\\');
+    if (slash > 0 && existing.mid(slash + 1).compare_no_case(kProductFolder) == 0) baseDir = existing.left(slash);
+}
 
 CVXInstallSettings& GetInstallSettings()
 {
@@ -34,13 +45,7 @@ CVXInstallSettings& GetInstallSettings()
     return *g_settings;
 }
 
-CUIString InstallDirFor(const wchar_t* baseDir)
-{
-    CUIString dir(baseDir);
-    dir += L"\\";
-    dir += kProductFolder;
-    return dir;
-}
+CUIString InstallDirFor(const wchar_t* baseDir) { return JoinPath(baseDir, kProductFolder); }
 
 CUIString GetInstallDir() { return InstallDirFor(GetInstallSettings().baseDir); }
 

@@ -45,5 +45,6 @@ CUIString NearestExistingFolder(const wchar_t* path);
 // Removes, deepest first, each of these folders that is empty; the others stay.
 void RemoveEmptyFolders(const std::vector<CUIString>& folders);
 
-// The install folder for a given base folder: base + "\" + "Kestvane", joined as they are.
+// The install folder for a given base folder: base + "\" + "Kestvane", normalised once (a drive
+// root "D:\" gives "D:\Kestvane"), so that every path below it is spelled as the library reports it.
 CUIString InstallDirFor(const wchar_t* baseDir);

@@ -1,19 +1,53 @@
 #include "Registration.h"
 
+#include "InstallRecordFile.h"
+
 #include <shlobj.h>
 
-InstallRegistration RegisterInstallation(const wchar_t* installDir)
+namespace {
+bool KeyExists(HKEY root, const CUIString& subkey)
 {
-    return RegisterInstallation(installDir, IsRunningUnderWow64(), &CreateKeyForWriting);
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, subkey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+} // namespace
+
+InstallRegistration RegisterInstallation(const wchar_t* installDir, CInstallJournal* journal)
+{
+    return RegisterInstallation(installDir, IsRunningUnderWow64(), &CreateKeyForWriting, journal);
 }
 
-InstallRegistration RegisterInstallation(const wchar_t* installDir, bool wow64, KeyCreateFn createKey)
+InstallRegistration RegisterInstallation(const wchar_t* installDir, bool wow64, KeyCreateFn createKey, CInstallJournal* journal)
 {
     CUIString dir(installDir);
     InstallRegistration done;
+    if (journal)
+    {
+        journal->AddEntry(CUIString(L"HKLM\\") + UninstallSubkey(wow64), KeyExists(HKEY_LOCAL_MACHINE, UninstallSubkey(wow64)));
+        journal->AddEntry(CUIString(L"HKCU\\") + UserUninstallSubkey(), KeyExists(HKEY_CURRENT_USER, UserUninstallSubkey()));
+    }
     done.entryPlace = WriteUninstallEntry(dir, wow64, createKey);
     // Whoever could not write the machine-wide list cannot write the common menu either.
     int programs = done.entryPlace == UninstallEntryPlace::Machine ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS;
-    done.menu = CreateProgramsShortcuts(programs, dir + L"\\VXApp.exe", dir + L"\\VXUnInstall.exe", dir, L"Ostrel");
+    done.menu = CreateProgramsShortcuts(programs, dir + L"\\VXApp.exe", dir + L"\\VXUnInstall.exe", dir, L"Ostrel", journal);
     return done;
+}
+
+FinishedInstallation FinishInstallation(const wchar_t* installDir, CInstallJournal& journal)
+{
+    FinishedInstallation finished;
+    CUIString dir(installDir);
+    finished.registration = RegisterInstallation(dir, &journal);
+    InstallRecord record = RecordOfJournal(dir, journal.Items(), finished.registration.entryPlace, IsRunningUnderWow64());
+    if (WriteInstallRecordFile(dir, record))
+    {
+        journal.Commit(0);
+        finished.kept = true;
+        return finished;
+    }
+    finished.recordError = GetLastError();
+    finished.undone = journal.Rollback(0);
+    return finished;
 }

@@ -98,7 +98,7 @@ bool CreateShortcut(const wchar_t* target, const wchar_t* workingDir, const wcha
 }
 
 ProgramsShortcuts CreateProgramsShortcuts(int programsCsidl, const wchar_t* target, const wchar_t* uninstaller,
-                                          const wchar_t* workingDir, const wchar_t* name)
+                                          const wchar_t* workingDir, const wchar_t* name, CInstallJournal* journal)
 {
     ProgramsShortcuts made;
     LPITEMIDLIST items = nullptr;
@@ -113,15 +113,23 @@ ProgramsShortcuts CreateProgramsShortcuts(int programsCsidl, const wchar_t* targ
     made.folder = folder;
     if (!PathFileExistsW(folder))
     {
+        if (journal) journal->AddMenuFolder(folder);
         made.folderCreated = CreateDirectoryW(folder, nullptr) != FALSE;
         SHChangeNotify(SHCNE_CREATE | SHCNE_INTERRUPT, SHCNF_PATHW | SHCNF_FLUSH, folder, nullptr);
     }
 
+    auto noteLink = [journal](const wchar_t* link) {
+        if (journal) journal->AddLink(link, PathFileExistsW(link) != FALSE);
+    };
     wchar_t link[MAX_PATH] = {};
-    if (JoinMenuPath(link, folder, L"\\", name, L".lnk") && CreateShortcut(target, workingDir, name, target, 0, link))
-        made.links.push_back(CUIString(link));
+    if (JoinMenuPath(link, folder, L"\\", name, L".lnk"))
+    {
+        noteLink(link);
+        if (CreateShortcut(target, workingDir, name, target, 0, link)) made.links.push_back(CUIString(link));
+    }
     if (JoinMenuPath(link, folder, L"\\卸载", name, L".lnk"))
     {
+        noteLink(link);
         if (CreateShortcut(uninstaller, workingDir, name, uninstaller, 0, link)) made.links.push_back(CUIString(link));
         SHChangeNotify(SHCNE_CREATE | SHCNE_INTERRUPT, SHCNF_PATHW | SHCNF_FLUSH, link, nullptr);
     }

@@ -1,6 +1,7 @@
 // Shell shortcuts: the desktop link and the Programs-menu folder with its two links.
 #pragma once
 
+#include "InstallJournal.h"
 #include "core/UIString.h"
 
 #include <vector>
@@ -20,8 +21,10 @@ bool CreateShortcut(const wchar_t* target, const wchar_t* workingDir, const wcha
 
 // The product's folder, named `name`, in the Programs folder `programsCsidl` (the common one,
 // CSIDL_COMMON_PROGRAMS, or the user's own, CSIDL_PROGRAMS), with the product's link and the
-// uninstaller's link in it.
+// uninstaller's link in it. The folder and each link are written down in `journal` (may be
+// null) before they are made.
 ProgramsShortcuts CreateProgramsShortcuts(int programsCsidl, const wchar_t* target, const wchar_t* uninstaller,
-                                          const wchar_t* workingDir, const wchar_t* name);
+                                          const wchar_t* workingDir, const wchar_t* name,
+                                          CInstallJournal* journal = nullptr);
 
 CUIString GetDesktopDirectory();

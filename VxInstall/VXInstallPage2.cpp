@@ -85,13 +85,11 @@ void CVXInstallPage2::OnInstallSucceeded()
     CUIString target = dir + L"\\VXApp.exe";
     CUIString link = GetDesktopDirectory() + L"\\" + L"Ostrel" + L".lnk";
     const bool existed = GetFileAttributesW(link) != INVALID_FILE_ATTRIBUTES;
+    // Written down before it is made: a kill in between is taken back at the next start.
+    if (m_outcome) m_outcome->journal.AddLink(link, existed);
     if (CreateShortcut(target, dir, L"Ostrel", target, 0, link))
     {
-        if (m_outcome)
-        {
-            m_outcome->links.push_back(link);
-            m_outcome->journal.AddLink(link, existed);
-        }
+        if (m_outcome) m_outcome->links.push_back(link);
         return;
     }
     // The line support already looks for, under the name the step has always had.

@@ -1,9 +1,12 @@
 #include "VXInstallPage3.h"
 
+#include "FailureNotice.h"
 #include "InstallRecordFile.h"
 #include "InstallSettings.h"
 #include "Log.h"
 #include "Registration.h"
+#include "SetupPaths.h"
+#include "VXMsgBox.h"
 
 #include <shellapi.h>
 
@@ -27,26 +30,35 @@ void CVXInstallPage3::InitControls()
     if (m_root) m_root->set_back_image(L"pkg_enum3-kstv\\table_bg_install_04.png");
 }
 
-void CVXInstallPage3::FinishInstall()
+bool CVXInstallPage3::FinishInstall()
 {
     // Once per run, whichever way the user leaves.
-    if (m_finished) return;
+    if (m_finished) return m_finishedWell;
     m_finished = true;
-    InstallRegistration done = RegisterInstallation(GetInstallDir());
-    if (m_outcome == nullptr) return;
-    m_outcome->entryPlace = done.entryPlace;
-    if (done.menu.folderCreated)
-    {
-        m_outcome->menuFolders.push_back(done.menu.folder);
-        m_outcome->journal.AddMenuFolder(done.menu.folder);
-    }
-    m_outcome->links.insert(m_outcome->links.end(), done.menu.links.begin(), done.menu.links.end());
-    for (const CUIString& link : done.menu.links) m_outcome->journal.AddLink(link, false);
-    // Last: the record of everything above, which the uninstaller removes again.
     CUIString dir = GetInstallDir();
-    InstallRecord record = RecordOfJournal(dir, m_outcome->journal.Items(), m_outcome->entryPlace, IsRunningUnderWow64());
-    if (!WriteInstallRecordFile(dir, record))
-        WriteLog(CUIString(L"VxInstall\\VXInstallPage3 CVXInstallPage3::FinishInstall install record not written: ") + dir);
+    if (m_outcome == nullptr)
+    {
+        RegisterInstallation(dir);
+        return m_finishedWell = true;
+    }
+    FinishedInstallation finished = FinishInstallation(dir, m_outcome->journal);
+    m_outcome->entryPlace = finished.registration.entryPlace;
+    const ProgramsShortcuts& menu = finished.registration.menu;
+    if (menu.folderCreated) m_outcome->menuFolders.push_back(menu.folder);
+    m_outcome->links.insert(m_outcome->links.end(), menu.links.begin(), menu.links.end());
+    if (finished.kept) return m_finishedWell = true;
+    // Without a record the installation could not be removed: a failure like the others.
+    InstallResult failed;
+    failed.failure = InstallFailure::FolderNotWritable;
+    failed.systemError = finished.recordError;
+    failed.path = JoinPath(dir, kRecordFileName);
+    failed.reason = "cannot write the install record";
+    failed.undone = finished.undone;
+    m_outcome->AttemptFinished(failed);
+    WriteLog(CUIString(L"VxInstall\\VXInstallPage3 CVXInstallPage3::FinishInstall ") + FailureLogMessage(failed));
+    AskOverMainWindow(m_manager, L"安装失败", L"无法写入安装记录，安装已撤销，电脑上的内容已恢复原样。请选择其他目录后重新安装。",
+                      nullptr, kExitText, false);
+    return m_finishedWell = false;
 }
 
 void CVXInstallPage3::OnClick(UINotify& msg)
@@ -57,7 +69,11 @@ void CVXInstallPage3::OnClick(UINotify& msg)
     else if (sender == m_close.get()) AskToClose();  // on "确定" the main frame finishes, then closes
     else if (sender == m_complete.get())
     {
-        FinishInstall();
+        if (!FinishInstall())
+        {
+            PostMessageW(MainWindow(), WM_CLOSE, 0, 0);
+            return;
+        }
         CUIString product = GetInstallDir() + L"\\VXApp.exe";
         ShowWindow(MainWindow(), SW_HIDE);
         PostMessageW(MainWindow(), WM_CLOSE, 0, 0);

@@ -18,13 +18,16 @@ public:
     const Lomar::NotifyMap* get_message_map() const override { return &s_message_map; }
     virtual void OnClick(Lomar::UINotify& msg);
     void InitControls();
-    void FinishInstall();
+    // The entry, the menu links and the record, then the run is kept. False when the record
+    // could not be written: the installation was taken back, told and logged.
+    bool FinishInstall();
 
     static const Lomar::NotifyMap s_message_map;
 
 private:
     CVXInstallOutcome* m_outcome;
-    bool m_finished = false;  // the finishing steps ran
+    bool m_finished = false;      // the finishing steps ran
+    bool m_finishedWell = false;  // and the installation was kept
     ControlRef<Lomar::CVerticalLayoutUI> m_root;
     ControlRef<Lomar::CButtonUI> m_minimize;
     ControlRef<Lomar::CButtonUI> m_close;

@@ -302,8 +302,8 @@ void VXMainFrame::OnInstallFinished()
     m_outcome->AttemptFinished(result);
     if (result.Succeeded())
     {
-        // Kept: the copies of the files it replaced are no longer needed.
-        m_outcome->journal.Commit(result.journalMark);
+        // Kept only once it is registered and recorded (the completion page): until then a
+        // kill is taken back at the next start, the backups of replaced files with it.
         m_page2.OnInstallSucceeded();
         return;
     }

@@ -8,6 +8,7 @@
 #include "LibrarySearch.h"
 #include "VXMainFrame.h"
 #include "SkinSource.h"
+#include "StartRecovery.h"
 #include "resources/ResourceModule.h"
 
 #include <windows.h>
@@ -21,6 +22,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     // First of all: nothing below may pick up a library planted beside the installer.
     RestrictLibrarySearchToSystemFolder();
+
+    // A run killed before it kept or took back its work: the machine gets its earlier state back
+    // before anything else is shown.
+    RecoverUnfinishedRuns({GetInstallDir()});
 
     if (FAILED(CoInitialize(nullptr))) return kExitStartFailed;
     Gdiplus::GdiplusStartupInput gdiplusInput;

@@ -1,6 +1,7 @@
 #include "SelfRemoval.h"
 
 #include "InstallRecord.h"
+#include "SetupPaths.h"
 
 #include <windows.h>
 
@@ -112,7 +113,7 @@ int RunFinisher(const FinisherArgs& args)
 
     // The uninstaller's file is free once its process is gone; the system may take a moment to
     // let go of the image.
-    CUIString program = args.installDir + L"\\" + kProgramName;
+    CUIString program = ExtendedPath(JoinPath(args.installDir, kProgramName));
     bool removed = false;
     for (int attempt = 0; attempt < 50 && !removed; ++attempt)
     {
@@ -120,10 +121,14 @@ int RunFinisher(const FinisherArgs& args)
         if (!removed) Sleep(100);
     }
     // The install folder, and the levels above it the installer made, each only when empty.
+    // A junction or a symbolic link on the way is the user's, never the installer's: the walk ends there.
     CUIString folder = args.installDir;
     for (int level = 0; level < args.folderLevels && !folder.is_empty(); ++level)
     {
-        if (!RemoveDirectoryW(folder) && GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND)
+        const DWORD attributes = GetFileAttributesW(ExtendedPath(folder));
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) break;
+        if (!RemoveDirectoryW(ExtendedPath(folder)) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+            GetLastError() != ERROR_PATH_NOT_FOUND)
             break;
         folder = ParentOf(folder);
     }

@@ -1,5 +1,6 @@
 #include "VXUnInstallFrame.h"
 
+#include "JournalRecovery.h"
 #include "VXMsgBox.h"
 
 using namespace Lomar;
@@ -110,6 +111,8 @@ void VXUnInstallFrame::Ask()
         m_outcome->folderIsOurs = m_plan.folderIsOurs;
     }
     m_removing = true;
+    // Written before the first step: a kill from here on is finished at the next start.
+    BeginRemovalMark(m_installDir);
     SetTimer(get_hwnd(), kStepTimer, kStepInterval, nullptr);
 }
 

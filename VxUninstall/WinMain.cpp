@@ -3,9 +3,11 @@
 // as the finisher (a copy in the temporary folder), it does only that.
 #include "AppWindow.h"
 #include "InstallSettings.h"
+#include "JournalRecovery.h"
 #include "LibrarySearch.h"
 #include "SelfRemoval.h"
 #include "SkinSource.h"
+#include "StartRecovery.h"
 #include "VXUnInstallFrame.h"
 #include "resources/ResourceModule.h"
 
@@ -31,6 +33,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     }
     if (argv != nullptr) LocalFree(argv);
 
+    // An installation killed before it kept or took back its work is taken back first.
+    RecoverUnfinishedRuns({GetModuleDir()});
+
     if (FAILED(CoInitialize(nullptr))) return kUninstallFailed;
     Gdiplus::GdiplusStartupInput gdiplusInput;
     ULONG_PTR gdiplusToken = 0;
@@ -47,6 +52,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     auto* frame = new VXUnInstallFrame(installDir, program, &outcome);
     RunAppWindow(frame, nullptr, nullptr, true, L"Ostrel", nullptr, nullptr,
                  WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, WS_EX_WINDOWEDGE, SW_SHOW);
+
+    // Not killed: whatever the removal left is the user's choice (or says so), not a run to finish.
+    EndRemovalMark(installDir);
 
     Gdiplus::GdiplusShutdown(gdiplusToken);
     CoUninitialize();

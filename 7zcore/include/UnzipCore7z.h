@@ -60,7 +60,7 @@ typedef enum Vx7zCode {
 typedef enum Vx7zCreatedKind {
   VX7Z_CREATED_FOLDER = 0,  // a folder that did not exist before
   VX7Z_CREATED_FILE = 1,    // a file that did not exist before
-  VX7Z_REPLACED_FILE = 2,   // a file that existed and is being overwritten
+  VX7Z_REPLACED_FILE = 2,   // a file that existed and is being replaced (see Vx7zJob.onCreated)
 } Vx7zCreatedKind;
 
 typedef void(VX7Z_CALL* Vx7zProgressFn)(void* context, uint64_t done, uint64_t total);
@@ -81,9 +81,17 @@ typedef struct Vx7zJob {
   // report, and only on success. May be null.
   Vx7zProgressFn onProgress;
   // Every folder and file this extraction creates or replaces, with its full path, reported before
-  // the first byte is written into it, so that a caller can roll back even after a failure. A
-  // replaced file is reported while it still holds its old bytes (a caller may save them).
-  // Same threading as onProgress, and never at the same time as it. May be null.
+  // the first byte is written into it, so that a caller can roll back even after a failure.
+  // A file that exists is never written into. Its new bytes go to "NAME.~vxnew" beside it (a
+  // stale file of that name is removed first); once they are complete and their CRC matched,
+  // the old file is renamed to "NAME.~vxold" (replacing a stale one) and the new one to NAME.
+  // It is reported before any of this, unchanged. With onCreated set, the "NAME.~vxold" backups
+  // stay for the caller, who deletes them to keep the new files or renames them back to undo;
+  // without it, each is deleted once the new file has its name. At every moment the old bytes
+  // are whole under NAME or under NAME.~vxold, and NAME never holds new bytes half-written.
+  // A file held open without sharing by another program makes the extraction fail (sharing
+  // violation) and stays as it was. Same threading as onProgress, and never at the same time
+  // as it. May be null.
   Vx7zCreatedFn onCreated;
   // Asked between blocks of work (a few milliseconds apart) on every thread of the extraction;
   // a non-zero answer stops all of them and the call returns VX7Z_CANCELLED, within 0.5 s of the

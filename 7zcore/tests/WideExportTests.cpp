@@ -398,6 +398,8 @@ TEST(WideExport, LinksNeverRedirectWrites) {
     EXPECT_EQ(Snapshot(fs::path(outside)).size(), 1u) << "something was written outside";
     EXPECT_EQ(ReadFile(fs::path(Join(outside, L"secret.txt"))), "secret\n");
     if (c.code == VX7Z_OK) {
+      // The planted name stepped aside as the backup a listening caller gets; it still leads outside.
+      EXPECT_TRUE(DeleteFileW(Join(dest, L"top.txt.~vxold").c_str()));
       ExpectSameTree(U8(gFixtures + "/ref/good-links-target"), fs::path(dest), false);
     }
   }

@@ -1,6 +1,7 @@
 #include "BuildUnderTest.h"
 #include "InstallSettings.h"
 #include "TestFolders.h"
+#include "UninstallEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +42,36 @@ TEST(InstallSettings, FirstUseCreatesOneObjectAndNoFolder)
     s.baseDir = saved;
 }
 
-TEST(InstallSettings, InstallFolderJoinsAsItIs)
+// Where an uninstall entry names a folder holding a record, the options page offers that folder;
+// an entry whose folder holds none (the files were deleted by hand) is not an installation.
+TEST(InstallSettings, AnExistingInstallationIsOffered)
+{
+    const std::wstring fallback = std::wstring(BuildUnderTest::kProgramFiles) + L"\\Kestvane";
+    const std::wstring base = MakeTestFolder(L"existing");
+    const std::wstring dir = base + L"\\Kestvane";
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    ASSERT_NE(UninstallEntryPlace::None, WriteUninstallEntry(dir.c_str()));
+    struct Row
+    {
+        bool record;
+        std::wstring offered;
+    };
+    const Row rows[] = {{false, fallback}, {true, base}};
+    for (const Row& row : rows)
+    {
+        if (row.record) { ASSERT_TRUE(WriteTextFile(dir + L"\\VXInstall.rec", "VXREC 1\n")); }
+        CVXInstallSettings settings;
+        EXPECT_EQ(row.offered, std::wstring(settings.baseDir.data())) << row.record;
+    }
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, UninstallSubkey(IsRunningUnderWow64()));
+    RegDeleteKeyW(HKEY_CURRENT_USER, UserUninstallSubkey());
+    EXPECT_EQ(fallback, std::wstring(CVXInstallSettings().baseDir.data()));
+}
+
+TEST(InstallSettings, InstallFolderIsJoinedAndNormalisedOnce)
 {
     EXPECT_STREQ(L"D:\\Games\\Kestvane", InstallDirFor(L"D:\\Games").data());
-    EXPECT_STREQ(L"D:\\\\Kestvane", InstallDirFor(L"D:\\").data());
+    EXPECT_STREQ(L"D:\\Kestvane", InstallDirFor(L"D:\\").data());
 }
 
 TEST(InstallPaths, ModuleDirIsTheExecutablesFolder)

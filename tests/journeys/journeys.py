@@ -881,7 +881,7 @@ def not_enough_space(j):
     choose_folder(j, TO_DRIVE_D, "picker-small-drive")
     j.click("installBtn1")
     box = j.failure_box("not-enough-space", buttons=2)
-    line = j.failure_logged("not enough space", "D:\\\\Kestvane")
+    line = j.failure_logged("not enough space", "D:\\Kestvane")
     check(re.search(r"needs \d+ bytes, \d+ free", line), "the log line has no sizes: %r" % line)
     # The failed attempt took back the folder it had made; the box is still open.
     check(os.listdir(small) == [], "the failed attempt left %r on the small drive" % os.listdir(small))

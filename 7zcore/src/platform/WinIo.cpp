@@ -3,9 +3,13 @@
 // every file before it is truncated or written, is checked through its own handle to be a
 // plain folder or file whose final path lies where it should, inside the destination. So a
 // junction or link planted there, or swapped in for a folder during the extraction, never
-// redirects a write. A file with other names (hard links) or a link is replaced by a new file,
-// never written through. Times and attributes are set through the handle once the data is
-// known good; a file that is not finished is deleted through its handle.
+// redirects a write. A file that exists is never written into: its new bytes go to a file of
+// their own beside it ("NAME.~vxnew"), and only once they are complete and known good does the
+// old file step aside by a rename (to "NAME.~vxold") and the new one take its name by another.
+// So a kill at any moment leaves the old bytes whole under one of the two names, and the new
+// ones are never seen half-written under the final name. Times and attributes are set through
+// the handle once the data is known good; a file that is not finished is deleted through its
+// handle.
 #include <windows.h>
 
 #include <mutex>
@@ -155,31 +159,69 @@ std::wstring Join(const std::wstring& dir, const std::wstring& rel) {
   return dir + (!dir.empty() && dir.back() == L'\\' ? L"" : L"\\") + rel;
 }
 
+// Clears the read-only bit of what `path` names (the link itself, never its target) and deletes it.
+bool DeleteStale(const std::wstring& path) {
+  CHandle h(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h.valid()) return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+  FILE_BASIC_INFO basic = {};
+  basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  SetFileInformationByHandle(h.get(), FileBasicInfo, &basic, sizeof basic);
+  return DeleteByHandle(h.get());
+}
+
+// Where a replacement lands once it is complete.
+struct CReplacement {
+  std::wstring finalPath;   // the name the old file has and the new one takes
+  std::wstring backupPath;  // the name the old file takes: finalPath + ".~vxold"
+  bool keepBackup = false;  // a listener was told of the replacement and owns the backup
+};
+
 class CWinOutFile : public IOutFile {
  public:
-  CWinOutFile(HANDLE h, std::wstring path) : h_(h), path_(std::move(path)) {}
+  CWinOutFile(HANDLE h, std::wstring path, CReplacement replacement = CReplacement())
+      : h_(h), path_(std::move(path)), replacement_(std::move(replacement)) {}
   ~CWinOutFile() override {
     if (h_.valid()) DeleteByHandle(h_.get());
   }
   Status Write(const uint8_t* data, size_t size) override {
     while (size > 0) {
       DWORD want = size > (1u << 30) ? (1u << 30) : DWORD(size), done = 0;
-      if (!WriteFile(h_.get(), data, want, &done, nullptr)) return DestinationError("writing", path_, GetLastError());
-      if (done == 0) return DestinationError("writing", path_, ERROR_DISK_FULL);
+      if (!WriteFile(h_.get(), data, want, &done, nullptr)) return DestinationError("writing", ReportedPath(), GetLastError());
+      if (done == 0) return DestinationError("writing", ReportedPath(), ERROR_DISK_FULL);
       data += done;
       size -= done;
     }
     return Status::Ok();
   }
   Status Finish(const CItemMeta& meta) override {
-    if (!ApplyMeta(h_.get(), meta, false)) return DestinationError("setting the time and attributes of", path_, GetLastError());
-    if (!CloseHandle(h_.release())) return DestinationError("closing", path_, GetLastError());
+    if (!ApplyMeta(h_.get(), meta, false)) return DestinationError("setting the time and attributes of", ReportedPath(), GetLastError());
+    if (!replacement_.finalPath.empty()) VX7Z_TRY(TakeTheName());
+    if (!CloseHandle(h_.release())) return DestinationError("closing", ReportedPath(), GetLastError());
     return Status::Ok();
   }
 
  private:
+  const std::wstring& ReportedPath() const { return replacement_.finalPath.empty() ? path_ : replacement_.finalPath; }
+
+  // The old file steps aside, the new one takes its name; when the second rename fails the old
+  // file gets its name back. A file held open by a running program refuses the first rename.
+  Status TakeTheName() {
+    const CReplacement& r = replacement_;
+    if (!DeleteStale(r.backupPath)) return DestinationError("replacing", r.finalPath, GetLastError());
+    if (!MoveFileExW(r.finalPath.c_str(), r.backupPath.c_str(), 0)) return DestinationError("replacing", r.finalPath, GetLastError());
+    if (!MoveFileExW(path_.c_str(), r.finalPath.c_str(), 0)) {
+      const DWORD err = GetLastError();
+      MoveFileExW(r.backupPath.c_str(), r.finalPath.c_str(), 0);
+      return DestinationError("replacing", r.finalPath, err);
+    }
+    if (!r.keepBackup) DeleteStale(r.backupPath);
+    return Status::Ok();
+  }
+
   CHandle h_;
   std::wstring path_;
+  CReplacement replacement_;
 };
 
 class CWinFileSystem : public IFileSystem {
@@ -217,7 +259,7 @@ class CWinFileSystem : public IFileSystem {
     } else {
       DWORD err = GetLastError();
       if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) return DestinationError("creating", path, err);
-      VX7Z_TRY(OpenExisting(path, wrel, h));
+      return OpenReplacement(path, wrel, file);
     }
     file.reset(new CWinOutFile(h.release(), path));
     return Status::Ok();
@@ -240,6 +282,8 @@ class CWinFileSystem : public IFileSystem {
   static constexpr DWORD kWriteAccess = GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES;
   static constexpr DWORD kWriteFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT;
   static constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  static constexpr const wchar_t* kNewSuffix = L".~vxnew";
+  static constexpr const wchar_t* kOldSuffix = L".~vxold";
 
   static std::wstring WideRel(const std::string& rel) {
     std::wstring w = Utf8ToWide(rel);
@@ -284,57 +328,41 @@ class CWinFileSystem : public IFileSystem {
     return Status::Ok();
   }
 
-  // Opens what exists at `path` for writing. It is looked at first through a handle that keeps
-  // nobody out, and reported while it still holds its old bytes (a caller may save them):
-  // a plain file with one name is then truncated, a link or a file with other names loses
-  // this name and a new file is made, anything that leads outside the destination is refused
-  // untouched. The handle that writes checks again what it got.
-  Status OpenExisting(const std::wstring& path, const std::wstring& wrel, CHandle& h) {
-    bool plain = false;
+  // Starts the replacement of what exists at `path`: it is looked at through a handle that
+  // keeps nobody out and changes nothing, reported while it still holds its old bytes, and left
+  // as it is; the new bytes go to "NAME.~vxnew" beside it (a stale one is removed first), which
+  // takes the name once complete. Anything that leads outside the destination is refused
+  // untouched; a link or a file with other names steps aside whole, never written through.
+  Status OpenReplacement(const std::wstring& path, const std::wstring& wrel, std::unique_ptr<IOutFile>& file) {
     {
-      CHandle look(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+      CHandle look(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
       if (!look.valid()) return DestinationError("opening", path, GetLastError());
       BY_HANDLE_FILE_INFORMATION info;
       if (!GetFileInformationByHandle(look.get(), &info)) return DestinationError("inspecting", path, GetLastError());
       if (!InPlace(look.get(), wrel)) return NotPlain(path, "leads outside the destination");
       if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return NotPlain(path, "exists and is a folder");
-      plain = !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && info.nNumberOfLinks == 1;
-      if (plain && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
-        FILE_BASIC_INFO basic = {};  // write access needs the read-only attribute gone
-        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-        SetFileInformationByHandle(look.get(), FileBasicInfo, &basic, sizeof basic);
-      }
       Report(CreatedKind::replacedFile, path);
     }
-    if (plain) {
-      h.reset(CreateFileW(path.c_str(), kWriteAccess, 0, nullptr, OPEN_EXISTING, kWriteFlags, nullptr));
-      if (!h.valid()) return DestinationError("opening", path, GetLastError());
-      BY_HANDLE_FILE_INFORMATION info;
-      if (!GetFileInformationByHandle(h.get(), &info)) return DestinationError("inspecting", path, GetLastError());
-      if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || info.nNumberOfLinks != 1 || !InPlace(h.get(), wrel)) {
-        h.reset();
-        return NotPlain(path, "changed into a link while it was being replaced");
-      }
-      FILE_END_OF_FILE_INFO eof = {};
-      if (!SetFileInformationByHandle(h.get(), FileEndOfFileInfo, &eof, sizeof eof))
-        return DestinationError("truncating", path, GetLastError());
-      return Status::Ok();
-    }
+    const std::wstring temp = path + kNewSuffix, tempRel = wrel + kNewSuffix;
     {
-      CHandle name(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-      if (!name.valid()) return DestinationError("replacing", path, GetLastError());
-      if (!InPlace(name.get(), wrel)) return NotPlain(path, "leads outside the destination");
-      if (!DeleteByHandle(name.get())) return DestinationError("replacing", path, GetLastError());
+      CHandle stale(CreateFileW(temp.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+      if (stale.valid() && (!InPlace(stale.get(), tempRel) || !DeleteByHandle(stale.get())))
+        return NotPlain(temp, "is in the way and cannot be removed");
     }
-    h.reset(CreateFileW(path.c_str(), kWriteAccess, 0, nullptr, CREATE_NEW, kWriteFlags, nullptr));
-    if (!h.valid()) return DestinationError("creating", path, GetLastError());
-    if (!InPlace(h.get(), wrel)) {
+    // Shared for deletion: the finished file is renamed while this handle still holds it.
+    CHandle h(CreateFileW(temp.c_str(), kWriteAccess, FILE_SHARE_DELETE, nullptr, CREATE_NEW, kWriteFlags, nullptr));
+    if (!h.valid()) return DestinationError("creating", temp, GetLastError());
+    if (!InPlace(h.get(), tempRel)) {
       DeleteByHandle(h.get());
-      h.reset();
-      return NotPlain(path, "leads outside the destination");
+      return NotPlain(temp, "leads outside the destination");
     }
+    CReplacement replacement;
+    replacement.finalPath = path;
+    replacement.backupPath = path + kOldSuffix;
+    replacement.keepBackup = static_cast<bool>(onCreated_);
+    file.reset(new CWinOutFile(h.release(), temp, std::move(replacement)));
     return Status::Ok();
   }
 

@@ -32,3 +32,7 @@ InstallRecord RecordOfJournal(const CUIString& installDir, const std::vector<Jou
 bool WriteInstallRecordFile(const CUIString& installDir, const InstallRecord& record);
 
 RecordFileRead ReadInstallRecordFile(const CUIString& installDir);
+
+// The install folder of the product already on this machine: the first folder an uninstall entry
+// of the product names that holds a record; empty when there is none.
+CUIString ExistingInstallation();

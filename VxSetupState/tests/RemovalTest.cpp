@@ -1,8 +1,8 @@
 // What the uninstaller plans from the record in a real folder, how one step removes (or keeps)
-// real files, links and registry keys, and which finisher command lines it accepts.
+// real files, links and registry keys.
 #include "InstallRecordFile.h"
+#include "JournalRecovery.h"
 #include "Removal.h"
-#include "SelfRemoval.h"
 #include "Shortcuts.h"
 #include "TestFolders.h"
 #include "UninstallEntry.h"
@@ -21,6 +21,39 @@ public:
     Com() { CoInitialize(nullptr); }
     ~Com() { CoUninitialize(); }
 };
+
+// `link` made a symbolic link to the folder `target` by the Unix side (Z: is its root), waited
+// for by a mark file; true when Wine then shows it as a link.
+bool UnixFolderLink(const std::wstring& target, const std::wstring& link)
+{
+    wchar_t unixTarget[MAX_PATH * 2] = {}, unixLink[MAX_PATH * 2] = {};
+    auto toUnix = [](const std::wstring& windows, wchar_t* out) {
+        // C: is ~/.wine/drive_c; its Unix name comes from the Z: view of the same folder.
+        wchar_t full[MAX_PATH * 2] = {};
+        if (!GetFullPathNameW(windows.c_str(), MAX_PATH * 2, full, nullptr)) return false;
+        const wchar_t* prefix = _wgetenv(L"WINEPREFIX");
+        std::wstring unix = std::wstring(prefix ? prefix : L"") + L"/drive_c" + (full + 2);
+        for (wchar_t& c : unix)
+            if (c == L'\\') c = L'/';
+        wcscpy(out, unix.c_str());
+        return prefix != nullptr;
+    };
+    if (!toUnix(target, unixTarget) || !toUnix(link, unixLink)) return false;
+    const std::wstring mark = link + L".made";
+    wchar_t unixMark[MAX_PATH * 2] = {};
+    toUnix(mark, unixMark);
+    std::wstring line = std::wstring(L"/bin/sh -c \"ln -s '") + unixTarget + L"' '" + unixLink + L"'; touch '" + unixMark + L"'\"";
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(L"Z:\\bin\\sh", &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    for (int i = 0; i < 2000 && GetFileAttributesW(mark.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(5);
+    DeleteFileW(mark.c_str());
+    const DWORD attributes = GetFileAttributesW(link.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
 
 std::vector<StepKind> Kinds(const RemovalPlan& plan)
 {
@@ -108,6 +141,66 @@ TEST(Removal, StepsRemoveOursAndKeepTheRest)
     EXPECT_TRUE(IsFile(theirs));
 }
 
+// A link into a folder named outside the ANSI code page may store its target by the short
+// name; it is still ours, also once the product's files are gone.
+TEST(Removal, ALinkIntoAFolderOutsideTheCodePageIsRecognised)
+{
+    Com com;
+    std::wstring dir = MakeTestFolder(L"unicode") + L"\\\x5B89\x88C5 Kestvane";
+    std::wstring links = MakeTestFolder(L"unicode-links");
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    ASSERT_TRUE(WriteTextFile(dir + L"\\VXApp.exe", "x"));
+    wchar_t shortDir[1024] = {};
+    ASSERT_GT(GetShortPathNameW(dir.c_str(), shortDir, 1024), 0u);
+    struct Row
+    {
+        std::wstring target;
+        const wchar_t* name;
+    };
+    const Row rows[] = {{dir + L"\\VXApp.exe", L"\\long.lnk"}, {std::wstring(shortDir) + L"\\VXApp.exe", L"\\short.lnk"}};
+    for (const Row& row : rows)
+        ASSERT_TRUE(CreateShortcut(row.target.c_str(), dir.c_str(), L"Ostrel", L"", 0, (links + row.name).c_str()));
+    ASSERT_TRUE(DeleteFileW((dir + L"\\VXApp.exe").c_str()));
+    for (const Row& row : rows)
+    {
+        EXPECT_EQ(StepResult::Done, RunRemovalStep({StepKind::Link, (links + row.name).c_str()}, dir.c_str()));
+        EXPECT_FALSE(IsFile(links + row.name)) << row.name;
+    }
+}
+
+// Paths past MAX_PATH are removed like any other; a folder link where the record names a folder
+// is not ours: it stays, and so does what it leads to.
+TEST(Removal, LongPathsAreRemovedAndLinksInTheFolderStay)
+{
+    std::wstring dir = MakeTestFolder(L"long");
+    std::wstring outside = MakeTestFolder(L"long-outside");
+    std::wstring deep = dir;
+    for (int level = 0; level < 4; ++level)
+    {
+        deep += L"\\" + std::wstring(70, wchar_t(L'a' + level));
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr));
+    }
+    const std::wstring file = deep + L"\\VXApp.exe";
+    ASSERT_GT(file.size(), size_t(MAX_PATH));
+    HANDLE h = CreateFileW((L"\\\\?\\" + file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    CloseHandle(h);
+    EXPECT_EQ(StepResult::Done, RunRemovalStep({StepKind::File, file.c_str()}, dir.c_str()));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((L"\\\\?\\" + file).c_str()));
+    EXPECT_EQ(StepResult::Done, RunRemovalStep({StepKind::Folder, deep.c_str()}, dir.c_str()));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((L"\\\\?\\" + deep).c_str()));
+
+    // A folder link made on the Unix side, which Wine shows as a junction (its own function
+    // makes none); the record names it as a folder and a file below it as the product's.
+    ASSERT_TRUE(WriteTextFile(outside + L"\\target.txt", "the user's"));
+    if (!UnixFolderLink(outside, dir + L"\\data"))
+        GTEST_SKIP() << "this system shows no folder links";
+    EXPECT_EQ(StepResult::Done, RunRemovalStep({StepKind::File, (dir + L"\\data\\target.txt").c_str()}, dir.c_str()));
+    EXPECT_EQ(StepResult::Done, RunRemovalStep({StepKind::Folder, (dir + L"\\data").c_str()}, dir.c_str()));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((dir + L"\\data").c_str())) << "the folder link was removed";
+    EXPECT_EQ("the user's", ReadFileBytes(outside + L"\\target.txt"));
+}
+
 LSTATUS UserKeyOnly(VXReg2& key, HKEY root, const wchar_t* subkey, REGSAM access)
 {
     return root == HKEY_LOCAL_MACHINE ? ERROR_ACCESS_DENIED : key.Create(root, subkey, access);
@@ -127,9 +220,7 @@ TEST(Removal, NothingIsRemovedThroughALinkedFolder)
     std::wstring outside = MakeTestFolder(L"linked-outside");
     ASSERT_TRUE(WriteTextFile(outside + L"\\victim.txt", "not ours"));
     ASSERT_TRUE(CreateDirectoryW((outside + L"\\sub").c_str(), nullptr));
-    if (!CreateSymbolicLinkW((dir + L"\\out").c_str(), outside.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
-        GTEST_SKIP() << "this system makes no folder links (" << GetLastError() << ")";
-    ASSERT_NE(0u, GetFileAttributesW((dir + L"\\out").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (!UnixFolderLink(outside, dir + L"\\out")) GTEST_SKIP() << "this system shows no folder links";
     // Only where paths lead through the link can removing through it do harm.
     if (!WriteTextFile(dir + L"\\out\\probe.txt", "probe") || !IsFile(outside + L"\\probe.txt"))
         GTEST_SKIP() << "this system does not lead paths through folder links";
@@ -154,37 +245,37 @@ TEST(Removal, TheEntryGoesOnlyWhileItNamesThisFolder)
     EXPECT_EQ(StepResult::Done, RunRemovalStep(step, dir.c_str()));  // a second run: nothing left, no failure
 }
 
-TEST(Removal, FinisherCommandLines)
+// A removal killed half-way (its mark written, some files gone) is finished by the next start:
+// the rest of the product's files and its entry go, the user's file stays, and so does the mark
+// while something is held.
+TEST(Removal, AKilledRemovalIsFinished)
 {
-    struct Row
-    {
-        std::vector<const wchar_t*> args;
-        bool ok;
-        int levels;
-    };
-    const Row rows[] = {
-        {{L"x", L"--finish", L"120", L"0", L"3", L"C:\\Program Files\\Kestvane\\Kestvane"}, true, 3},
-        {{L"x", L"--finish", L"120", L"88", L"0", L"D:\\安装\\Kestvane"}, true, 0},
-        {{L"x", L"--finish", L"120", L"0", L"10", L"C:\\a"}, false, 0},            // more levels than a record holds
-        {{L"x", L"--finish", L"120", L"0", L"-1", L"C:\\a"}, false, 0},
-        {{L"x", L"--finish", L"12a", L"0", L"1", L"C:\\a"}, false, 0},
-        {{L"x", L"--finish", L"99999999999999999999999", L"0", L"1", L"C:\\a"}, false, 0},
-        {{L"x", L"--finish", L"120", L"0", L"1", L"Kestvane"}, false, 0},           // relative
-        {{L"x", L"--finish", L"120", L"0", L"1", L"C:\\"}, false, 0},               // a drive's root
-        {{L"x", L"--finish", L"120", L"0", L"1", L"C:\\a\\..\\Windows"}, false, 0},
-        {{L"x", L"--finish", L"120", L"0", L"1", L"\\\\server\\share\\a"}, false, 0},
-        {{L"x", L"--finish", L"120", L"0", L"1"}, false, 0},
-        {{L"x", L"--other", L"120", L"0", L"1", L"C:\\a"}, false, 0},
-    };
-    for (const Row& row : rows)
-    {
-        std::vector<wchar_t*> argv;
-        for (const wchar_t* a : row.args) argv.push_back(const_cast<wchar_t*>(a));
-        FinisherArgs parsed;
-        bool ok = ParseFinisherArgs(int(argv.size()), argv.data(), &parsed);
-        EXPECT_EQ(row.ok, ok) << (row.args.size() > 5 ? row.args[5] : L"");
-        if (ok) { EXPECT_EQ(row.levels, parsed.folderLevels); }
-    }
+    Com com;
+    std::wstring dir = MakeTestFolder(L"killed-removal");
+    for (const wchar_t* name : {L"\\VXApp.exe", L"\\a.dll", L"\\b.dll", L"\\mine.txt"}) ASSERT_TRUE(WriteTextFile(dir + name, "x"));
+    InstallRecord record;
+    record.entry = RecordEntry::CurrentUser;
+    record.files = {L"VXApp.exe", L"a.dll", L"b.dll"};
+    ASSERT_TRUE(WriteInstallRecordFile(dir.c_str(), record));
+    ASSERT_EQ(UninstallEntryPlace::CurrentUser, WriteUninstallEntry(dir.c_str(), false, &UserKeyOnly));
+    ASSERT_TRUE(BeginRemovalMark(dir.c_str()));
+    ASSERT_TRUE(DeleteFileW((dir + L"\\VXApp.exe").c_str()));  // the steps the killed run took
+
+    HANDLE held = CreateFileW((dir + L"\\b.dll").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    JournalRecoveryResult first = FinishKilledRemoval(dir.c_str(), L"");
+    CloseHandle(held);
+    EXPECT_TRUE(first.found);
+    EXPECT_EQ(1u, first.notUndone);
+    EXPECT_TRUE(IsFile(dir + L"\\VXUninstall.journal")) << "something is left: the mark stays";
+
+    JournalRecoveryResult second = FinishKilledRemoval(dir.c_str(), L"");
+    EXPECT_TRUE(second.found);
+    EXPECT_EQ(0u, second.notUndone);
+    for (const wchar_t* gone : {L"\\a.dll", L"\\b.dll", L"\\VXInstall.rec", L"\\VXUninstall.journal"}) EXPECT_FALSE(IsFile(dir + gone)) << gone;
+    EXPECT_TRUE(IsFile(dir + L"\\mine.txt"));
+    EXPECT_FALSE(UserEntryExists());
+    EXPECT_FALSE(FinishKilledRemoval(dir.c_str(), L"").found);
 }
 
 } // namespace

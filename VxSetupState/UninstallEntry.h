@@ -22,6 +22,9 @@ enum class UninstallEntryPlace
 
 bool IsRunningUnderWow64();
 
+// The "InstallLocation" of an open entry key, bounded; empty when missing or not text.
+CUIString EntryInstallLocation(HKEY key);
+
 // The Uninstall key path for a 32-bit process on 64-bit Windows (wow64) or not.
 CUIString UninstallSubkey(bool wow64);
 // The key path under HKEY_CURRENT_USER, which has no separate 32-bit view for this key.

@@ -1,5 +1,7 @@
 #include "InstallRecordFile.h"
 
+#include "JournalRecovery.h"
+#include "SetupPaths.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -10,19 +12,10 @@
 using namespace Lomar;
 
 namespace {
-// `path` relative to `folder` when it lies inside it (letter case ignored), else empty.
-std::wstring RelativeTo(const CUIString& folder, const CUIString& path)
-{
-    int n = folder.length();
-    if (n == 0 || path.length() <= n + 1 || path[n] != L'\\') return std::wstring();
-    if (path.left(n).compare_no_case(folder) != 0) return std::wstring();
-    return std::wstring(path.data() + n + 1);
-}
-
 bool ReadWholeFile(const CUIString& path, std::string* bytes, bool* missing)
 {
     *missing = false;
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(ExtendedPath(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
     {
         DWORD error = GetLastError();
@@ -84,11 +77,10 @@ InstallRecord RecordOfJournal(const CUIString& installDir, const std::vector<Jou
         case JournalKind::Folder:
         {
             // The install folder itself and the levels above it are removed, when empty, at the end.
-            if (installDir.left(item.path.length()).compare_no_case(item.path) == 0 &&
-                (item.path.length() == installDir.length() || installDir[item.path.length()] == L'\\'))
+            if (SamePath(item.path, installDir)) break;
+            if (IsInsideFolder(item.path, installDir))
             {
-                if (item.path.length() < installDir.length() && record.createdParents < kMaxRecordParents)
-                    ++record.createdParents;
+                if (record.createdParents < kMaxRecordParents) ++record.createdParents;
                 break;
             }
             std::wstring rel = RelativeTo(installDir, item.path);
@@ -109,6 +101,8 @@ InstallRecord RecordOfJournal(const CUIString& installDir, const std::vector<Jou
         case JournalKind::MenuFolder:
             if (shellPlaceOf(item.path, &link)) record.menuFolders.push_back(link);
             break;
+        case JournalKind::Entry:
+            break;  // where the entry went is the record's own field
         }
     }
     return record;
@@ -116,7 +110,7 @@ InstallRecord RecordOfJournal(const CUIString& installDir, const std::vector<Jou
 
 bool WriteInstallRecordFile(const CUIString& installDir, const InstallRecord& record)
 {
-    CUIString path = installDir + L"\\" + kRecordFileName;
+    CUIString path = ExtendedPath(JoinPath(installDir, kRecordFileName));
     InstallRecord toWrite = record;
     RecordFileRead earlier = ReadInstallRecordFile(installDir);
     if (!earlier.missing && earlier.read.status == RecordStatus::Ok)
@@ -139,11 +133,21 @@ RecordFileRead ReadInstallRecordFile(const CUIString& installDir)
 {
     RecordFileRead result;
     std::string bytes;
-    if (!ReadWholeFile(installDir + L"\\" + kRecordFileName, &bytes, &result.missing))
+    if (!ReadWholeFile(JoinPath(installDir, kRecordFileName), &bytes, &result.missing))
     {
         result.read.status = RecordStatus::Damaged;
         return result;
     }
     result.read = ReadInstallRecord(bytes.data(), bytes.size());
     return result;
+}
+
+CUIString ExistingInstallation()
+{
+    for (const CUIString& folder : JournalFolders({}))
+    {
+        RecordFileRead read = ReadInstallRecordFile(folder);
+        if (!read.missing) return folder;
+    }
+    return CUIString();
 }

@@ -1,6 +1,7 @@
 #include "Removal.h"
 
 #include "InstallRecordFile.h"
+#include "SetupPaths.h"
 #include "UninstallEntry.h"
 
 #include <windows.h>
@@ -13,8 +14,6 @@
 namespace {
 
 CUIString Join(const CUIString& folder, const std::wstring& rel) { return folder + L"\\" + rel.c_str(); }
-
-bool SamePath(const CUIString& a, const CUIString& b) { return a.compare_no_case(b) == 0; }
 
 // The links and menu folders an installation makes, for a run that has no record.
 InstallRecord KnownLinks()
@@ -79,17 +78,6 @@ EntryKey KeyOf(RecordEntry entry)
     return {nullptr, CUIString()};
 }
 
-// The entry's "InstallLocation", bounded; empty when missing or not text.
-CUIString EntryLocation(HKEY key)
-{
-    wchar_t buffer[1024] = {};
-    DWORD type = 0, bytes = sizeof(buffer) - sizeof(wchar_t);
-    if (RegQueryValueExW(key, L"InstallLocation", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes) != ERROR_SUCCESS ||
-        type != REG_SZ)
-        return CUIString();
-    buffer[std::min<DWORD>(bytes / sizeof(wchar_t), 1023)] = 0;
-    return CUIString(buffer);
-}
 
 // True when the entry at `entry` exists and names `installDir` as its install location.
 bool EntryNames(RecordEntry entry, const CUIString& installDir)
@@ -98,7 +86,7 @@ bool EntryNames(RecordEntry entry, const CUIString& installDir)
     HKEY key = nullptr;
     if (where.root == nullptr || RegOpenKeyExW(where.root, where.subkey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return false;
-    bool names = SamePath(EntryLocation(key), installDir);
+    bool names = SamePath(EntryInstallLocation(key), installDir);
     RegCloseKey(key);
     return names;
 }
@@ -111,7 +99,7 @@ StepResult RemoveEntry(RecordEntry entry, const CUIString& installDir)
     LSTATUS opened = RegOpenKeyExW(where.root, where.subkey, 0, KEY_QUERY_VALUE, &key);
     if (opened == ERROR_FILE_NOT_FOUND) return StepResult::Done;
     if (opened != ERROR_SUCCESS) return StepResult::Failed;
-    CUIString location = EntryLocation(key);
+    CUIString location = EntryInstallLocation(key);
     RegCloseKey(key);
     // An installation into another folder wrote over this entry: it is that one's now.
     if (!location.is_empty() && !SamePath(location, installDir)) return StepResult::Done;
@@ -139,21 +127,23 @@ CUIString LinkTarget(const CUIString& linkPath)
     return target;
 }
 
-// True when a folder between `installDir` and `path` is a link to somewhere else (a junction or
-// a symbolic link): removing through it would reach outside the install folder.
-bool LeavesThroughLink(const CUIString& installDir, const CUIString& path)
+// True when `path`, or a folder between `installDir` and it, is a junction or a symbolic link.
+// An installation never makes one, so none is ours: removing it would lose the user's link, and
+// removing through it would reach outside the install folder.
+bool ReachesALink(const CUIString& installDir, const CUIString& path)
 {
-    for (int i = installDir.length() + 1; i < path.length(); ++i)
+    for (int i = installDir.length() + 1; i <= path.length(); ++i)
     {
-        if (path[i] != L'\\') continue;
-        DWORD attributes = GetFileAttributesW(path.left(i));
+        if (i < path.length() && path[i] != L'\\') continue;
+        DWORD attributes = GetFileAttributesW(ExtendedPath(path.left(i)));
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
     }
     return false;
 }
 
-StepResult RemoveFile(const CUIString& path)
+StepResult RemoveFile(const CUIString& name)
 {
+    const CUIString path = ExtendedPath(name);
     if (DeleteFileW(path)) return StepResult::Done;
     DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return StepResult::Done;
@@ -171,12 +161,6 @@ StepResult RemoveFile(const CUIString& path)
     return StepResult::Failed;
 }
 } // namespace
-
-bool IsInsideFolder(const CUIString& folder, const CUIString& path)
-{
-    int n = folder.length();
-    return n > 0 && path.length() > n + 1 && path[n] == L'\\' && path.left(n).compare_no_case(folder) == 0;
-}
 
 RemovalPlan PlanRemoval(const CUIString& installDir, const CUIString& self)
 {
@@ -232,15 +216,15 @@ StepResult RunRemovalStep(const RemovalStep& step, const CUIString& installDir)
     {
     case StepKind::File:
     case StepKind::Record:
-        if (LeavesThroughLink(installDir, step.path)) return StepResult::Done;  // not ours to follow
+        if (ReachesALink(installDir, step.path)) return StepResult::Done;  // not ours to follow
         return RemoveFile(step.path);
     case StepKind::Folder:
-        if (LeavesThroughLink(installDir, step.path)) return StepResult::Done;
+        if (ReachesALink(installDir, step.path)) return StepResult::Done;
         // A folder that still holds something (the user's files) stays; so does one that is gone.
-        RemoveDirectoryW(step.path);
+        RemoveDirectoryW(ExtendedPath(step.path));
         return StepResult::Done;
     case StepKind::MenuFolder:
-        RemoveDirectoryW(step.path);
+        RemoveDirectoryW(ExtendedPath(step.path));
         return StepResult::Done;
     case StepKind::Link:
     {

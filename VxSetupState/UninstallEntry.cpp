@@ -2,6 +2,8 @@
 
 #include "VXReg2.h"
 
+#include <algorithm>
+
 const wchar_t kUninstallProductCode[] = L"{5E1A0C47-93B2-4D8F-A6E0-2C7B19D4F350}";
 
 namespace {
@@ -74,4 +76,15 @@ UninstallEntryPlace WriteUninstallEntry(const wchar_t* installDir, bool wow64, K
     }
     key.Close();
     return UninstallEntryPlace::None;
+}
+
+CUIString EntryInstallLocation(HKEY key)
+{
+    wchar_t buffer[1024] = {};
+    DWORD type = 0, bytes = sizeof(buffer) - sizeof(wchar_t);
+    if (RegQueryValueExW(key, L"InstallLocation", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        return CUIString();
+    buffer[std::min<DWORD>(bytes / sizeof(wchar_t), 1023)] = 0;
+    return CUIString(buffer);
 }

@@ -61,8 +61,5 @@ enum class StepResult
 
 StepResult RunRemovalStep(const RemovalStep& step, const CUIString& installDir);
 
-// True when `path` lies inside `folder` (letter case ignored).
-bool IsInsideFolder(const CUIString& folder, const CUIString& path);
-
 // True when the product in `installDir` runs (a VXApp.exe started from there).
 bool IsProductRunning(const CUIString& installDir);

@@ -1,0 +1,338 @@
+#include "InstallJournal.h"
+
+#include "JournalFile.h"
+#include "SetupPaths.h"
+#include "UnzipCore7z.h"
+
+#include <windows.h>
+
+#include <string>
+
+const wchar_t kBackupSuffix[] = L".~vxold";
+const wchar_t kTemporarySuffix[] = L".~vxnew";
+
+namespace {
+
+bool Gone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+bool Exists(const CUIString& path) { return GetFileAttributesW(ExtendedPath(path)) != INVALID_FILE_ATTRIBUTES; }
+
+// Deletes the file (or the link itself, never what it leads to), read-only or not.
+bool DeleteIfThere(const CUIString& path)
+{
+    const CUIString extended = ExtendedPath(path);
+    const DWORD attributes = GetFileAttributesW(extended);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return Gone(GetLastError());
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(extended, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    if (DeleteFileW(extended) || Gone(GetLastError())) return true;
+    const DWORD error = GetLastError();
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(extended, attributes);  // held: it keeps what it had
+    SetLastError(error);
+    return false;
+}
+
+bool RemoveFolderIfThere(const CUIString& path)
+{
+    return RemoveDirectoryW(ExtendedPath(path)) || Gone(GetLastError());
+}
+
+// "HKLM\subkey" or "HKCU\subkey" as a root and a subkey; false for anything else.
+bool SplitEntry(const CUIString& text, HKEY* root, CUIString* subkey)
+{
+    if (text.left(5) == L"HKLM\\") *root = HKEY_LOCAL_MACHINE;
+    else if (text.left(5) == L"HKCU\\") *root = HKEY_CURRENT_USER;
+    else return false;
+    *subkey = text.mid(5);
+    return !subkey->is_empty();
+}
+
+bool KeyThere(HKEY root, const CUIString& subkey)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, subkey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+bool DeleteKeyIfThere(HKEY root, const CUIString& subkey)
+{
+    LSTATUS removed = RegDeleteTreeW(root, subkey);
+    if (removed == ERROR_SUCCESS || removed == ERROR_FILE_NOT_FOUND) removed = RegDeleteKeyW(root, subkey);
+    return removed == ERROR_SUCCESS || removed == ERROR_FILE_NOT_FOUND;
+}
+
+// `to` made anew as a copy of `from`, values and subkeys.
+bool CopyKey(HKEY root, const CUIString& from, const CUIString& to)
+{
+    if (!DeleteKeyIfThere(root, to)) return false;
+    HKEY source = nullptr, target = nullptr;
+    if (RegOpenKeyExW(root, from, 0, KEY_READ, &source) != ERROR_SUCCESS) return false;
+    bool ok = RegCreateKeyExW(root, to, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &target, nullptr) == ERROR_SUCCESS;
+    ok = ok && RegCopyTreeW(source, nullptr, target) == ERROR_SUCCESS;
+    RegCloseKey(source);
+    if (target) RegCloseKey(target);
+    return ok;
+}
+
+bool FlushedWrite(HANDLE file, const std::string& bytes)
+{
+    DWORD put = 0;
+    return WriteFile(file, bytes.data(), DWORD(bytes.size()), &put, nullptr) && put == bytes.size() && FlushFileBuffers(file);
+}
+
+} // namespace
+
+bool UndoJournalItem(const JournalItem& item)
+{
+    switch (item.kind)
+    {
+    case JournalKind::File: return DeleteIfThere(item.path);
+    case JournalKind::ReplacedFile:
+    {
+        // The new bytes may lie half-written beside the file; the old ones are under the file's
+        // own name until they step aside to the backup, and under the backup's after that.
+        DeleteIfThere(item.path + kTemporarySuffix);
+        const CUIString backup = item.backup.is_empty() ? item.path + kBackupSuffix : item.backup;
+        if (!Exists(backup)) return true;
+        if (!DeleteIfThere(item.path)) return false;
+        return MoveFileExW(ExtendedPath(backup), ExtendedPath(item.path), 0) != 0;
+    }
+    case JournalKind::Link:
+    {
+        // One that was there before gets its old bytes back, when they were kept.
+        const CUIString backup = item.path + kBackupSuffix;
+        if (!item.existed || !Exists(backup)) return item.existed ? true : DeleteIfThere(item.path);
+        if (!DeleteIfThere(item.path)) return false;
+        return MoveFileExW(ExtendedPath(backup), ExtendedPath(item.path), 0) != 0;
+    }
+    case JournalKind::Folder:
+    case JournalKind::MenuFolder: return RemoveFolderIfThere(item.path);
+    case JournalKind::Entry:
+    {
+        HKEY root = nullptr;
+        CUIString subkey;
+        if (!SplitEntry(item.path, &root, &subkey)) return false;
+        if (!item.existed) return DeleteKeyIfThere(root, subkey);
+        // The entry another installation had gets its values back, when they were kept.
+        const CUIString backup = subkey + kBackupSuffix;
+        if (!KeyThere(root, backup)) return true;
+        return CopyKey(root, backup, subkey) && DeleteKeyIfThere(root, backup);
+    }
+    }
+    return false;
+}
+
+CInstallJournal::~CInstallJournal()
+{
+    if (m_handle) CloseHandle(m_handle);
+}
+
+bool CInstallJournal::Persist(const CUIString& file)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_handle) CloseHandle(m_handle);
+    m_handle = nullptr;
+    // Another folder this time (the user chose again): the list moves there.
+    if (!m_file.is_empty() && !SamePath(m_file, file)) DeleteFileW(ExtendedPath(m_file));
+    m_file = file;
+    RewriteLocked();
+    if (m_writeFailed)
+    {
+        m_file.empty();
+        m_writeFailed = false;
+        return false;
+    }
+    return true;
+}
+
+bool CInstallJournal::WriteFailed() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_writeFailed;
+}
+
+// Writes the items not kept yet to the file anew: a new file beside it, flushed, then moved over
+// it, so that a kill meanwhile leaves the old list or the new one, never a mix. Nothing left to
+// take back: no file.
+void CInstallJournal::RewriteLocked()
+{
+    if (m_file.is_empty()) return;
+    if (m_handle) CloseHandle(m_handle);
+    m_handle = nullptr;
+    const CUIString target = ExtendedPath(m_file);
+    if (m_keptUpTo >= m_items.size())
+    {
+        if (!DeleteFileW(target) && !Gone(GetLastError())) m_writeFailed = true;
+        return;
+    }
+    std::string bytes = kJournalMagic;
+    for (size_t i = m_keptUpTo; i < m_items.size(); ++i) bytes += JournalLine(m_items[i]);
+    const CUIString fresh = target + L".new";
+    HANDLE out = CreateFileW(fresh, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool ok = out != INVALID_HANDLE_VALUE && FlushedWrite(out, bytes);
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    ok = ok && MoveFileExW(fresh, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok)
+    {
+        DeleteFileW(fresh);
+        m_writeFailed = true;
+        return;
+    }
+    HANDLE append = CreateFileW(target, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (append == INVALID_HANDLE_VALUE) m_writeFailed = true;
+    else m_handle = append;
+}
+
+void CInstallJournal::ReleaseFileIn(const CUIString& folder)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_file.is_empty()) return;
+    const int slash = NormalizePath(m_file).reverse_find(L'\\');
+    if (slash < 0 || !SamePath(NormalizePath(m_file).left(slash), folder)) return;
+    if (m_handle) CloseHandle(m_handle);
+    m_handle = nullptr;
+    DeleteFileW(ExtendedPath(m_file));
+}
+
+void CInstallJournal::Append(const JournalItem& item)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_items.push_back(item);
+    if (m_file.is_empty()) return;
+    if (m_handle == nullptr) RewriteLocked();
+    else if (!FlushedWrite(m_handle, JournalLine(item))) m_writeFailed = true;
+    if (m_writtenHook) m_writtenHook(m_items.size());
+}
+
+void CInstallJournal::OnLibraryReport(const wchar_t* path, int kind)
+{
+    if (path == nullptr || *path == L'\0') return;
+    JournalItem item;
+    item.path = path;
+    if (kind == VX7Z_CREATED_FOLDER) item.kind = JournalKind::Folder;
+    else if (kind == VX7Z_REPLACED_FILE) item.kind = JournalKind::ReplacedFile;
+    else item.kind = JournalKind::File;
+    if (item.kind == JournalKind::ReplacedFile)
+    {
+        item.backup = item.path + kBackupSuffix;
+        // Left by a run of an older installer; the name must be free, so that a backup found
+        // later is the one this run made.
+        if (!DeleteIfThere(item.backup))
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_writeFailed = true;
+        }
+    }
+    Append(item);
+}
+
+void CInstallJournal::AddFolder(const wchar_t* path) { Append(JournalItem{path, JournalKind::Folder, CUIString(), false}); }
+
+void CInstallJournal::AddFile(const wchar_t* path) { Append(JournalItem{path, JournalKind::File, CUIString(), false}); }
+
+void CInstallJournal::AddLink(const wchar_t* path, bool existed)
+{
+    JournalItem item{path, JournalKind::Link, CUIString(), existed};
+    // A link about to be overwritten is small: its old bytes are copied aside first.
+    if (existed && CopyFileW(ExtendedPath(item.path), ExtendedPath(item.path + kBackupSuffix), FALSE))
+        item.backup = item.path + kBackupSuffix;
+    Append(item);
+}
+
+void CInstallJournal::AddMenuFolder(const wchar_t* path)
+{
+    Append(JournalItem{path, JournalKind::MenuFolder, CUIString(), false});
+}
+
+void CInstallJournal::AddEntry(const wchar_t* rootAndSubkey, bool existed)
+{
+    JournalItem item{rootAndSubkey, JournalKind::Entry, CUIString(), existed};
+    // An entry about to be overwritten is copied aside first, to a sibling key.
+    HKEY root = nullptr;
+    CUIString subkey;
+    if (existed && SplitEntry(item.path, &root, &subkey) && CopyKey(root, subkey, subkey + kBackupSuffix))
+        item.backup = item.path + kBackupSuffix;
+    Append(item);
+}
+
+std::vector<JournalItem> CInstallJournal::Items() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_items;
+}
+
+std::vector<CUIString> CInstallJournal::Paths(JournalKind kind) const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    std::vector<CUIString> paths;
+    for (const JournalItem& item : m_items)
+        if (item.kind == kind) paths.push_back(item.path);
+    return paths;
+}
+
+size_t CInstallJournal::Count() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_items.size();
+}
+
+size_t CInstallJournal::Mark()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_writeFailed = false;
+    return m_items.size();
+}
+
+bool CInstallJournal::Rollback(size_t from, const std::function<void(size_t, size_t)>& progress)
+{
+    std::vector<JournalItem> undo;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (from >= m_items.size()) return true;
+        undo.assign(m_items.begin() + static_cast<std::ptrdiff_t>(from), m_items.end());
+    }
+    // Newest first: a folder is emptied before it is removed, a file before its folder.
+    std::vector<JournalItem> kept;
+    const size_t total = undo.size();
+    size_t undone = 0;
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it)
+    {
+        // The folder that holds the file is the last this run made that it takes back: once all
+        // else is undone the file goes, so that the folder is empty.
+        if (it->kind == JournalKind::Folder && kept.empty()) ReleaseFileIn(it->path);
+        if (!UndoJournalItem(*it)) kept.insert(kept.begin(), *it);
+        ++undone;
+        if (progress) progress(undone, total);
+    }
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_items.resize(from);
+    m_items.insert(m_items.end(), kept.begin(), kept.end());
+    if (m_keptUpTo > from) m_keptUpTo = from;
+    RewriteLocked();
+    return kept.empty();
+}
+
+void CInstallJournal::Commit(size_t from)
+{
+    std::vector<CUIString> backups;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (size_t i = from; i < m_items.size(); ++i)
+            if (!m_items[i].backup.is_empty())
+                backups.push_back(m_items[i].backup);
+    }
+    // The file first: once it no longer lists them, the backups are not needed by a recovery.
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_keptUpTo = m_items.size();
+        RewriteLocked();
+    }
+    for (const CUIString& backup : backups)
+    {
+        HKEY root = nullptr;
+        CUIString subkey;
+        if (SplitEntry(backup, &root, &subkey)) DeleteKeyIfThere(root, subkey);
+        else DeleteIfThere(backup);
+    }
+}

@@ -1,0 +1,112 @@
+// CInstallJournal: everything one run of the installer created, replaced or registered on the
+// machine, in the order it happened, so that the run can be undone (a cancel, a failure, a kill)
+// or recorded (the uninstaller's list). The extraction library reports from its own threads and
+// the wizard from the UI thread: every operation takes the journal's lock.
+//
+// Write-ahead: once Persist has named a file, every item is appended to it and flushed before
+// the step it names is taken, so that a run killed at any moment leaves a file that
+// RecoverJournal (JournalRecovery.h) takes back at the next start. The file holds what the run
+// has not kept yet; Commit and Rollback shorten it, and it is deleted once nothing is left.
+//
+// A file the extraction replaces is never written into: the library writes the new bytes to
+// "NAME.~vxnew" and, once they are complete, renames the old file to "NAME.~vxold" and the new
+// one to NAME. Undoing the run renames the backup back (bytes, times and attributes with it);
+// keeping the run deletes the backups.
+#pragma once
+
+#include "core/UIString.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <mutex>
+#include <vector>
+
+using Lomar::CUIString;
+
+enum class JournalKind
+{
+    Folder,        // a folder that did not exist before the run
+    File,          // a file that did not exist before the run
+    ReplacedFile,  // a file that existed and is replaced; `backup` holds its old bytes once it stepped aside
+    Link,          // a shortcut file written by the run (desktop or Programs menu)
+    MenuFolder,    // a Programs-menu folder the run created
+    Entry,         // an uninstall entry written by the run: "HKLM\subkey" or "HKCU\subkey"
+};
+
+struct JournalItem
+{
+    CUIString path;
+    JournalKind kind = JournalKind::File;
+    CUIString backup;      // ReplacedFile, and a Link or Entry that was there before: path + ".~vxold"
+    bool existed = false;  // Link, Entry: there was one of that name before (it was overwritten)
+};
+
+extern const wchar_t kBackupSuffix[];     // ".~vxold"
+extern const wchar_t kTemporarySuffix[];  // ".~vxnew"
+
+// Undoes one item; true when the machine holds what it held before the item. Shared with the
+// recovery of a killed run, which undoes the same items read back from the file.
+bool UndoJournalItem(const JournalItem& item);
+
+class CInstallJournal
+{
+public:
+    CInstallJournal() = default;
+    CInstallJournal(const CInstallJournal&) = delete;
+    CInstallJournal& operator=(const CInstallJournal&) = delete;
+    ~CInstallJournal();
+
+    // From now on keeps the items not kept yet in `file` too (written anew at once). False when
+    // the file cannot be written; the journal then stays in memory only.
+    bool Persist(const CUIString& file);
+    // True when an item could not be written to the file: the step it names must not be taken.
+    bool WriteFailed() const;
+    // Called with the item count after each item is on disk, before its step is taken (the
+    // crash tests end the process there). Set before the run starts; may be empty.
+    void SetWrittenHook(std::function<void(size_t count)> hook) { m_writtenHook = std::move(hook); }
+
+    // The extraction library's onCreated report (Vx7zCreatedKind). For a replaced file, a stale
+    // backup of an earlier run is removed first: the backup's name must be free for the library.
+    void OnLibraryReport(const wchar_t* path, int kind);
+
+    void AddFolder(const wchar_t* path);
+    void AddFile(const wchar_t* path);
+    void AddLink(const wchar_t* path, bool existed);
+    void AddMenuFolder(const wchar_t* path);
+    void AddEntry(const wchar_t* rootAndSubkey, bool existed);
+
+    // What the run created, in order (a copy: the journal may grow meanwhile).
+    std::vector<JournalItem> Items() const;
+    // The same, one kind at a time.
+    std::vector<CUIString> Paths(JournalKind kind) const;
+    size_t Count() const;
+
+    // Marks the start of an attempt: Rollback and Commit act on what came after the last mark.
+    size_t Mark();
+
+    // Undoes everything recorded since `from`, newest first: created files, links and entries
+    // deleted, replaced files given back their old bytes, created folders removed when empty.
+    // `progress` (may be empty) gets (undone, total) after each item. Returns false when
+    // something could not be undone (a file in use, a folder that holds what the run did not
+    // create); what was undone is forgotten either way, what was not stays listed.
+    bool Rollback(size_t from = 0, const std::function<void(size_t undone, size_t total)>& progress = {});
+    // Keeps what was recorded since `from`: the backups of replaced files are deleted, and the
+    // file on disk forgets it (deleted when nothing is left to take back).
+    void Commit(size_t from = 0);
+
+private:
+    void Append(const JournalItem& item);
+    void RewriteLocked();
+    // Deletes the file when it lies in `folder`, which is about to be removed.
+    void ReleaseFileIn(const CUIString& folder);
+
+    mutable std::mutex m_lock;
+    std::vector<JournalItem> m_items;
+    size_t m_keptUpTo = 0;  // items before this index are kept: the file no longer lists them
+    CUIString m_file;       // the write-ahead file; empty when in memory only
+    void* m_handle = nullptr;  // open on m_file while persisting
+    bool m_writeFailed = false;
+    std::function<void(size_t)> m_writtenHook;
+};

@@ -1,0 +1,232 @@
+#include "InstallJournal.h"
+
+#include "JournalFile.h"
+#include "JournalRecovery.h"
+
+#include "TestFolders.h"
+#include "UnzipCore7z.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+FILETIME WriteTime(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+    return data.ftLastWriteTime;
+}
+
+bool SameTime(const FILETIME& a, const FILETIME& b)
+{
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+// What the extraction library does with a file it replaces, after its report: the new bytes
+// beside it, then two renames. `steps` stops early, as a kill would.
+void Replace(const std::wstring& path, const std::string& bytes, int steps = 3)
+{
+    if (steps < 1) return;
+    ASSERT_TRUE(WriteTextFile(path + L".~vxnew", bytes));
+    if (steps < 2) return;
+    ASSERT_TRUE(MoveFileExW(path.c_str(), (path + L".~vxold").c_str(), 0));
+    if (steps < 3) return;
+    ASSERT_TRUE(MoveFileExW((path + L".~vxnew").c_str(), path.c_str(), 0));
+}
+
+DWORD Attributes(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
+
+} // namespace
+
+// A reinstall undone: new folders and files go, replaced files get their old bytes and time
+// back, files the run never touched stay, and the copies are gone.
+TEST(InstallJournal, RollbackLeavesTheFolderAsItWas)
+{
+    std::wstring root = MakeTestFolder(L"journal");
+    const std::string oldBytes(300000, 'o');
+    ASSERT_TRUE(WriteTextFile(root + L"\\app.exe", oldBytes));
+    ASSERT_TRUE(WriteTextFile(root + L"\\user.cfg", "kept"));
+    FILETIME oldTime = {0x12345678, 0x01d00000};
+    {
+        HANDLE h = CreateFileW((root + L"\\app.exe").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, h);
+        SetFileTime(h, nullptr, nullptr, &oldTime);
+        CloseHandle(h);
+    }
+
+    const DWORD odd = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    ASSERT_TRUE(SetFileAttributesW((root + L"\\app.exe").c_str(), odd));
+    // A backup left by an older installer's run: not this run's, gone at the report.
+    ASSERT_TRUE(WriteTextFile(root + L"\\app.exe.~vxold", "stale"));
+
+    CInstallJournal journal;
+    journal.OnLibraryReport((root + L"\\app.exe").c_str(), VX7Z_REPLACED_FILE);
+    EXPECT_FALSE(IsFile(root + L"\\app.exe.~vxold"));
+    Replace(root + L"\\app.exe", "new");
+    ASSERT_TRUE(CreateDirectoryW((root + L"\\bin").c_str(), nullptr));
+    journal.OnLibraryReport((root + L"\\bin").c_str(), VX7Z_CREATED_FOLDER);
+    journal.OnLibraryReport((root + L"\\bin\\a.dll").c_str(), VX7Z_CREATED_FILE);
+    ASSERT_TRUE(WriteTextFile(root + L"\\bin\\a.dll", "a"));
+    // Reported but never written (the extraction was stopped first): nothing to remove.
+    journal.OnLibraryReport((root + L"\\bin\\b.dll").c_str(), VX7Z_CREATED_FILE);
+    EXPECT_FALSE(journal.WriteFailed());
+
+    std::vector<JournalItem> items = journal.Items();
+    ASSERT_EQ(4u, items.size());
+    EXPECT_EQ(JournalKind::ReplacedFile, items[0].kind);
+    EXPECT_FALSE(items[0].backup.is_empty());
+    std::vector<Lomar::CUIString> folders = journal.Paths(JournalKind::Folder);
+    ASSERT_EQ(1u, folders.size());
+    EXPECT_EQ(root + L"\\bin", std::wstring(folders[0].data()));
+
+    std::vector<size_t> steps;
+    EXPECT_TRUE(journal.Rollback(0, [&](size_t undone, size_t total) {
+        EXPECT_EQ(4u, total);
+        steps.push_back(undone);
+    }));
+    EXPECT_EQ((std::vector<size_t>{1, 2, 3, 4}), steps);
+    EXPECT_EQ(oldBytes, ReadFileBytes(root + L"\\app.exe"));
+    EXPECT_TRUE(SameTime(oldTime, WriteTime(root + L"\\app.exe")));
+    EXPECT_EQ(odd, Attributes(root + L"\\app.exe") & (odd | FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ("kept", ReadFileBytes(root + L"\\user.cfg"));
+    EXPECT_FALSE(IsDirectory(root + L"\\bin"));
+    EXPECT_FALSE(IsFile(std::wstring(items[0].backup.data())));
+    EXPECT_EQ(0u, journal.Count());
+}
+
+// What cannot be undone stays listed and the rollback says so; a later rollback finishes it.
+TEST(InstallJournal, WhatCannotBeUndoneStaysListed)
+{
+    std::wstring root = MakeTestFolder(L"journal-held");
+    CInstallJournal journal;
+    ASSERT_TRUE(CreateDirectoryW((root + L"\\d").c_str(), nullptr));
+    journal.AddFolder((root + L"\\d").c_str());
+    ASSERT_TRUE(WriteTextFile(root + L"\\d\\f.bin", "x"));
+    journal.AddFile((root + L"\\d\\f.bin").c_str());
+    HANDLE held = CreateFileW((root + L"\\d\\f.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    EXPECT_FALSE(journal.Rollback());
+    EXPECT_EQ(2u, journal.Count());
+    EXPECT_TRUE(IsFile(root + L"\\d\\f.bin"));
+    CloseHandle(held);
+    EXPECT_TRUE(journal.Rollback());
+    EXPECT_FALSE(IsDirectory(root + L"\\d"));
+}
+
+// Keeping the run drops the copies and leaves the record; a mark limits the rollback to the
+// attempt after it. Reports come from several threads at once.
+TEST(InstallJournal, CommitAndMarks)
+{
+    std::wstring root = MakeTestFolder(L"journal-commit");
+    ASSERT_TRUE(WriteTextFile(root + L"\\old.txt", "old"));
+    CInstallJournal journal;
+    journal.OnLibraryReport((root + L"\\old.txt").c_str(), VX7Z_REPLACED_FILE);
+    Replace(root + L"\\old.txt", "new");
+    std::wstring backup = journal.Items()[0].backup.data();
+    ASSERT_TRUE(IsFile(backup));
+    journal.Commit();
+    EXPECT_FALSE(IsFile(backup));
+    EXPECT_EQ("new", ReadFileBytes(root + L"\\old.txt"));
+    EXPECT_EQ(1u, journal.Count());
+
+    size_t mark = journal.Mark();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i)
+            {
+                std::wstring path = root + L"\\t" + std::to_wstring(t) + L"_" + std::to_wstring(i);
+                WriteTextFile(path, "x");
+                journal.OnLibraryReport(path.c_str(), VX7Z_CREATED_FILE);
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(201u, journal.Count());
+    EXPECT_TRUE(journal.Rollback(mark));
+    EXPECT_EQ(1u, journal.Count());
+    EXPECT_FALSE(IsFile(root + L"\\t3_49"));
+    EXPECT_EQ("new", ReadFileBytes(root + L"\\old.txt"));
+}
+
+// On disk before each step: a run killed at any step of a reinstall (the journal object simply
+// dropped, its file left) is taken back by the recovery at the next start, also in the middle
+// of a replacement; a line cut short by the kill is no item, and what the file names outside
+// the install folder is refused untouched.
+TEST(InstallJournal, AKilledRunIsTakenBackFromItsFile)
+{
+    for (int steps = 0; steps <= 3; ++steps)
+    {
+        SCOPED_TRACE(steps);
+        std::wstring root = MakeTestFolder(L"journal-kill");
+        std::wstring outside = MakeTestFolder(L"journal-kill-outside");
+        ASSERT_TRUE(WriteTextFile(root + L"\\app.exe", "old app"));
+        ASSERT_TRUE(WriteTextFile(outside + L"\\victim.txt", "not ours"));
+        const FILETIME oldTime = WriteTime(root + L"\\app.exe");
+        const std::wstring file = root + L"\\VXSetup.journal";
+        {
+            CInstallJournal journal;
+            ASSERT_TRUE(journal.Persist(file.c_str()));
+            journal.OnLibraryReport((root + L"\\bin").c_str(), VX7Z_CREATED_FOLDER);
+            ASSERT_TRUE(CreateDirectoryW((root + L"\\bin").c_str(), nullptr));
+            journal.OnLibraryReport((root + L"\\bin\\a.dll").c_str(), VX7Z_CREATED_FILE);
+            ASSERT_TRUE(WriteTextFile(root + L"\\bin\\a.dll", "a"));
+            journal.OnLibraryReport((root + L"\\app.exe").c_str(), VX7Z_REPLACED_FILE);
+            Replace(root + L"\\app.exe", "new app", steps);
+            EXPECT_FALSE(journal.WriteFailed());
+            std::vector<JournalItem> read;
+            ASSERT_TRUE(ParseJournal(ReadFileBytes(file), &read));
+            EXPECT_EQ(3u, read.size());
+        }
+        // Planted after the kill, and a last line the kill cut short.
+        std::string bytes = ReadFileBytes(file) + "file " + std::string(outside.begin(), outside.end()) +
+                            "\\victim.txt\nfile C:\\half";
+        for (wchar_t c : outside) ASSERT_LT(c, 0x80);
+        ASSERT_TRUE(WriteTextFile(file, bytes));
+
+        JournalRecoveryResult recovered = RecoverJournal(root.c_str());
+        EXPECT_TRUE(recovered.found);
+        EXPECT_TRUE(recovered.readable);
+        EXPECT_EQ(4u, recovered.items);
+        EXPECT_EQ(1u, recovered.refused);
+        EXPECT_EQ(0u, recovered.notUndone);
+        EXPECT_EQ("old app", ReadFileBytes(root + L"\\app.exe"));
+        EXPECT_TRUE(SameTime(oldTime, WriteTime(root + L"\\app.exe")));
+        EXPECT_FALSE(IsDirectory(root + L"\\bin"));
+        for (const wchar_t* left : {L"\\app.exe.~vxold", L"\\app.exe.~vxnew", L"\\VXSetup.journal"})
+            EXPECT_FALSE(IsFile(root + left)) << left;
+        EXPECT_EQ("not ours", ReadFileBytes(outside + L"\\victim.txt"));
+        EXPECT_FALSE(RecoverJournal(root.c_str()).found);
+    }
+}
+
+// Kept: the file is gone with the backups; a rollback shortens it to what is left.
+TEST(InstallJournal, TheFileListsOnlyWhatIsNotKept)
+{
+    std::wstring root = MakeTestFolder(L"journal-keep");
+    const std::wstring file = root + L"\\VXSetup.journal";
+    ASSERT_TRUE(WriteTextFile(root + L"\\app.exe", "old"));
+    CInstallJournal journal;
+    ASSERT_TRUE(journal.Persist(file.c_str()));
+    journal.OnLibraryReport((root + L"\\app.exe").c_str(), VX7Z_REPLACED_FILE);
+    Replace(root + L"\\app.exe", "new");
+    journal.Commit();
+    EXPECT_FALSE(IsFile(file));
+    EXPECT_FALSE(IsFile(root + L"\\app.exe.~vxold"));
+
+    size_t mark = journal.Mark();
+    journal.AddFile((root + L"\\b.txt").c_str());
+    ASSERT_TRUE(WriteTextFile(root + L"\\b.txt", "b"));
+    std::vector<JournalItem> read;
+    ASSERT_TRUE(ParseJournal(ReadFileBytes(file), &read));
+    ASSERT_EQ(1u, read.size());
+    EXPECT_EQ(root + L"\\b.txt", std::wstring(read[0].path.data()));
+    EXPECT_TRUE(journal.Rollback(mark));
+    EXPECT_FALSE(IsFile(file));
+    EXPECT_EQ("new", ReadFileBytes(root + L"\\app.exe"));
+}
