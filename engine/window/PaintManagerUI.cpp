@@ -1,5 +1,6 @@
 // CPaintManagerUI: attachment, tables, lookups, listeners, invalidation, notifications.
 #include "window/PaintManagerUI.h"
+#include "window/WindowDpi.h"
 
 #include <mutex>
 #include <vector>
@@ -173,6 +174,8 @@ void CPaintManagerUI::init(HWND window, const wchar_t* name)
         bool listed = false;
         for (CPaintManagerUI* m : list) listed = listed || m == this;
         if (!listed) list.push_back(this);
+        // Before the skin is read: the sizes it writes are scaled as they are read out.
+        apply_dpi(window_dpi(window));
     }
 }
 
@@ -192,7 +195,6 @@ bool CPaintManagerUI::attach_root(CControlUI* root)
     m_first_layout = true;
     m_update_needed = true;
     m_focus_needed = true;
-    set_scale_dpi(96);
     return init_controls(root, nullptr);
 }
 
