@@ -52,6 +52,47 @@ assert px(5, 5) == (255, 0, 0, 255), px(5, 5)        # opaque image in a layered
 assert px(60, 50) == (0, 0, 255, 255), px(60, 50)    # page 1 of the tab layout selected
 print("skinview preview ok")
 PY
+# Display scales: the same skin at 120, 144, 168 and 192 DPI is 1.25, 1.5, 1.75 and 2 times as
+# large, and the top row comes from the image variant of the nearest scale at or above the
+# window's (red.bmp at 100 %, red@1.5x.bmp green, red@2x.bmp blue; none at 125 % or 175 %).
+"$py" - "$work" <<'PY'
+import struct, sys
+def bmp(path, w, h, bgr):
+    row = bytes(bgr) * w
+    data = row * h
+    head = b"BM" + struct.pack("<IHHI", 54 + len(data), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(data), 0, 0, 0, 0)
+    open(path, "wb").write(head + info + data)
+bmp(sys.argv[1] + "/red@1.5x.bmp", 180, 30, (0, 0xff, 0))
+bmp(sys.argv[1] + "/red@2x.bmp", 240, 40, (0xff, 0, 0))
+PY
+for dpi in 96 120 144 168 192; do
+  "$run" "$exe" "$work/view.xml" --dpi "$dpi" --select pages=1 --out "$work/dpi$dpi.png"
+done
+"$py" - "$work" <<'PY'
+import struct, sys, zlib
+def pixels(path):
+    png = open(path, "rb").read()
+    pos, idat = 8, b""
+    while pos < len(png):
+        n, = struct.unpack(">I", png[pos:pos + 4]); kind = png[pos + 4:pos + 8]; body = png[pos + 8:pos + 8 + n]
+        if kind == b"IHDR": w, h = struct.unpack(">II", body[:8])
+        if kind == b"IDAT": idat += body
+        pos += 12 + n
+    raw = zlib.decompress(idat)
+    return (w, h), lambda x, y: tuple(raw[y * (w * 4 + 1) + 1 + x * 4:y * (w * 4 + 1) + 5 + x * 4])
+red, green, blue = (255, 0, 0, 255), (0, 255, 0, 255), (0, 0, 255, 255)
+rows = [(96, (120, 80), 20, red), (120, (150, 100), 25, green), (144, (180, 120), 30, green),
+        (168, (210, 140), 35, blue), (192, (240, 160), 40, blue)]
+for dpi, size, top_row, colour in rows:
+    got, px = pixels(f"{sys.argv[1]}/dpi{dpi}.png")
+    assert got == size, (dpi, got, size)
+    # The image row ends exactly where the tab layout begins.
+    assert px(size[0] // 2, top_row - 1) == colour, (dpi, px(size[0] // 2, top_row - 1), colour)
+    assert px(size[0] // 2, top_row) == blue, (dpi, "page", px(size[0] // 2, top_row))
+    assert px(size[0] - 1, size[1] - 1) == blue, dpi
+print("skinview display scales ok")
+PY
 # A long text in a scrolling list, with the scroll bar from a default list and a thumb image:
 # the thumb at the top, then (scrolled past the end) at the bottom.
 cat >"$work/license.xml" <<'XML'
