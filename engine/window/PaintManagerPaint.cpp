@@ -376,10 +376,11 @@ void CPaintManagerUI::apply_dpi(int dpi)
     m_resources.set_dpi_scale(m_scale_percent);
     m_resources.rebuild_for_dpi();
     remove_all_draw_specs();
-    m_layered_changed = true;
-    m_push_whole = true;
-    if (m_root) m_root->request_layout();
-    if (m_window) InvalidateRect(m_window, nullptr, FALSE);
+    if (m_root)
+    {
+        m_root->request_layout();
+        invalidate_all();
+    }
 }
 
 void CPaintManagerUI::set_scale_dpi(int dpi)

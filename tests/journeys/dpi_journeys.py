@@ -102,7 +102,8 @@ def box_over_the_window(j):
     j.shot("confirm-welcome", box=(x, y, bw, bh))
     j.click("cancelBtn", layout=BOX, origin=(x, y))
     wait_until(lambda: wid not in j.screen.find_windows("^Ostrel$", SETUP_CLASS), 10, "the box to close")
-    check(j.page() == 0, "the welcome page after cancelling the close")
+    # The shade the box laid over the wizard goes with the next frame.
+    wait_until(lambda: j.page() == 0, 10, "the welcome page after cancelling the close")
 
 
 def quick_install_at(dpi):
