@@ -8,6 +8,26 @@ set -euo pipefail
 run=$1 exe=$2 py=$3
 work=$(mktemp -d "$(dirname "$exe")/skinview_check.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# The PNGs skinview writes (8-bit RGBA, filter 0 rows) read back by the checks below.
+cat >"$work/pngread.py" <<'PY'
+import struct, zlib
+def pixels(path):
+    png = open(path, "rb").read()
+    pos, idat = 8, b""
+    while pos < len(png):
+        n, = struct.unpack(">I", png[pos:pos + 4]); kind = png[pos + 4:pos + 8]; body = png[pos + 8:pos + 8 + n]
+        if kind == b"IHDR": w, h = struct.unpack(">II", body[:8])
+        if kind == b"IDAT": idat += body
+        pos += 12 + n
+    raw = zlib.decompress(idat)
+    return (w, h), lambda x, y: tuple(raw[y * (w * 4 + 1) + 1 + x * 4:y * (w * 4 + 1) + 5 + x * 4])
+
+
+def rgb(path):
+    """The pixels without alpha: x, y -> (r, g, b)."""
+    _, px = pixels(path)
+    return lambda x, y: px(x, y)[:3]
+PY
 cat >"$work/view.xml" <<'XML'
 <Window size="120,80" bktrans="true">
   <VerticalLayout>
@@ -70,17 +90,9 @@ for dpi in 96 120 144 168 192; do
   "$run" "$exe" "$work/view.xml" --dpi "$dpi" --select pages=1 --out "$work/dpi$dpi.png"
 done
 "$py" - "$work" <<'PY'
-import struct, sys, zlib
-def pixels(path):
-    png = open(path, "rb").read()
-    pos, idat = 8, b""
-    while pos < len(png):
-        n, = struct.unpack(">I", png[pos:pos + 4]); kind = png[pos + 4:pos + 8]; body = png[pos + 8:pos + 8 + n]
-        if kind == b"IHDR": w, h = struct.unpack(">II", body[:8])
-        if kind == b"IDAT": idat += body
-        pos += 12 + n
-    raw = zlib.decompress(idat)
-    return (w, h), lambda x, y: tuple(raw[y * (w * 4 + 1) + 1 + x * 4:y * (w * 4 + 1) + 5 + x * 4])
+import sys
+sys.path.insert(0, sys.argv[1])
+from pngread import pixels
 red, green, blue = (255, 0, 0, 255), (0, 255, 0, 255), (0, 0, 255, 255)
 rows = [(96, (120, 80), 20, red), (120, (150, 100), 25, green), (144, (180, 120), 30, green),
         (168, (210, 140), 35, blue), (192, (240, 160), 40, blue)]
@@ -118,17 +130,9 @@ PY
 "$run" "$exe" "$work/license.xml" --scroll license=100000 --out "$work/end.png"
 if "$run" "$exe" "$work/license.xml" --scroll nothing=5 --out "$work/none.png"; then echo "unknown container accepted"; exit 1; fi
 "$py" - "$work/top.png" "$work/end.png" <<'PY'
-import struct, sys, zlib
-def pixels(path):
-    png = open(path, "rb").read()
-    pos, idat = 8, b""
-    while pos < len(png):
-        n, = struct.unpack(">I", png[pos:pos + 4]); kind = png[pos + 4:pos + 8]; body = png[pos + 8:pos + 8 + n]
-        if kind == b"IHDR": w, h = struct.unpack(">II", body[:8])
-        if kind == b"IDAT": idat += body
-        pos += 12 + n
-    raw = zlib.decompress(idat)
-    return lambda x, y: tuple(raw[y * (w * 4 + 1) + 1 + x * 4:y * (w * 4 + 1) + 4 + x * 4])
+import os, sys
+sys.path.insert(0, os.path.dirname(sys.argv[1]))
+from pngread import rgb as pixels
 thumb, white = (0x20, 0x60, 0xC0), (255, 255, 255)
 top, end = pixels(sys.argv[1]), pixels(sys.argv[2])
 # The bar is 10 wide at the right of the inset (x 146..155), from y 4 to 115.
@@ -148,17 +152,9 @@ example=$(cd "$(dirname "${BASH_SOURCE[0]}")/../examples" && pwd)/license.xml
 "$run" "$exe" "$example" --out "$work/example_top.png"
 "$run" "$exe" "$example" --scroll license=100000 --out "$work/example_end.png"
 "$py" - "$work/example_top.png" "$work/example_end.png" <<'PY'
-import struct, sys, zlib
-def pixels(path):
-    png = open(path, "rb").read()
-    pos, idat = 8, b""
-    while pos < len(png):
-        n, = struct.unpack(">I", png[pos:pos + 4]); kind = png[pos + 4:pos + 8]; body = png[pos + 8:pos + 8 + n]
-        if kind == b"IHDR": w, h = struct.unpack(">II", body[:8])
-        if kind == b"IDAT": idat += body
-        pos += 12 + n
-    raw = zlib.decompress(idat)
-    return lambda x, y: tuple(raw[y * (w * 4 + 1) + 1 + x * 4:y * (w * 4 + 1) + 4 + x * 4])
+import os, sys
+sys.path.insert(0, os.path.dirname(sys.argv[1]))
+from pngread import rgb as pixels
 thumb, track, button, arrow = (0xC0,) * 3, (0xF0,) * 3, (0xDC,) * 3, (0x60,) * 3
 top, end = pixels(sys.argv[1]), pixels(sys.argv[2])
 for px in (top, end):
