@@ -106,9 +106,9 @@ void ExpectRow(CPaintManagerUI& m, const Row& r)
     }
 }
 
-void SelectPage(CPaintManagerUI& m, int page)
+void SelectPage(CPaintManagerUI& m, int page, const wchar_t* tab_name = L"tabInstall")
 {
-    CControlUI* c = m.find_control_by_name(L"tabInstall");
+    CControlUI* c = m.find_control_by_name(tab_name);
     ASSERT_NE(nullptr, c);
     auto* tab = static_cast<CTabLayoutUI*>(c->query_interface(L"TabLayout"));
     ASSERT_NE(nullptr, tab);
@@ -293,7 +293,7 @@ TEST_F(SkinTree, MessageBoxBuildsItsControls)
 
 TEST_F(SkinTree, EveryTextFitsItsBoxInTheTestPrefixFonts)
 {
-    // Both windows are layered in the installer, so their texts are drawn by GDI+. At every
+    // The windows are layered in both programs, so their texts are drawn by GDI+. At every
     // display scale: fonts and boxes scale apart (fonts by their own rounding and hinting), so a
     // text that fits at 100 % may not at 175 %.
     for (const int dpi : {96, 120, 144, 168, 192})
@@ -316,6 +316,18 @@ TEST_F(SkinTree, EveryTextFitsItsBoxInTheTestPrefixFonts)
         }
         EXPECT_GE(checked, 8) << at;   // the captions, buttons and labels of the first three pages
         DestroyWindow(main.get_hwnd());
+
+        SkinWindow uninstall(L"VXUnInstall.xml");
+        ASSERT_NE(nullptr, uninstall.create(nullptr, L"Ostrel", WS_POPUP, 0, 0, 0, 10, 10));
+        uninstall.manager().set_layered(true);
+        uninstall.manager().set_scale_dpi(dpi);
+        for (int page = 0; page < 3; ++page)
+        {
+            SelectPage(uninstall.manager(), page, L"tabUninstall");
+            Frame(uninstall.manager());
+            ExpectTextsFit(uninstall.manager(), "VXUnInstall.xml page " + std::to_string(page) + at);
+        }
+        DestroyWindow(uninstall.get_hwnd());
 
         SkinWindow box(L"VXMsgBox.xml");
         ASSERT_NE(nullptr, box.create(nullptr, L"Ostrel", WS_POPUP, 0, 0, 0, 10, 10));
