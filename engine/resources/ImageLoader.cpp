@@ -94,7 +94,16 @@ ImageRecord* load_scaled(const wchar_t* path, uint32_t mask, int percent)
 
     int out_width = decoded.width, out_height = decoded.height;
     std::vector<unsigned char> resampled;
-    if ((width != decoded.width || height != decoded.height) &&
+    const bool resize = width != decoded.width || height != decoded.height;
+    // The mask colour goes before the filter: blended with its neighbours it would match no more.
+    if (resize && mask != 0)
+        for (size_t i = 0; i < static_cast<size_t>(decoded.width) * decoded.height * 4; i += 4)
+        {
+            unsigned char* p = decoded.rgba + i;
+            const uint32_t value = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+            if (p[3] == 255 && value == mask) p[0] = p[1] = p[2] = p[3] = 0;
+        }
+    if (resize &&
         resample_rgba(decoded.rgba, decoded.width, decoded.height, width, height, &resampled))
         out_width = width, out_height = height;
     else

@@ -36,6 +36,7 @@ cat >"$work/view.xml" <<'XML'
       <Control bkcolor="#FF00FF00"/>
       <Control bkcolor="#FF0000FF"/>
     </TabLayout>
+    <Control float="true" pos="100,60,120,80" bkimage="file='mask.bmp' mask='#FFFF00FF'"/>
   </VerticalLayout>
 </Window>
 XML
@@ -85,6 +86,13 @@ def bmp(path, w, h, bgr):
     open(path, "wb").write(head + info + data)
 bmp(sys.argv[1] + "/red@1.5x.bmp", 180, 30, (0, 0xff, 0))
 bmp(sys.argv[1] + "/red@2x.bmp", 240, 40, (0xff, 0, 0))
+# A magenta square, the mask colour, around a yellow one: resized, it must leave no magenta edge.
+w = 20
+rows = b"".join(b"".join(b"\x00\xff\xff" if 5 <= x < 15 and 5 <= y < 15 else b"\xff\x00\xff" for x in range(w))
+                for y in range(w))
+head = b"BM" + struct.pack("<IHHI", 54 + len(rows), 0, 0, 54)
+info = struct.pack("<IiiHHIIiiII", 40, w, w, 1, 24, 0, len(rows), 0, 0, 0, 0)
+open(sys.argv[1] + "/mask.bmp", "wb").write(head + info + rows)
 PY
 for dpi in 96 120 144 168 192; do
   "$run" "$exe" "$work/view.xml" --dpi "$dpi" --select pages=1 --out "$work/dpi$dpi.png"
@@ -102,7 +110,10 @@ for dpi, size, top_row, colour in rows:
     # The image row ends exactly where the tab layout begins.
     assert px(size[0] // 2, top_row - 1) == colour, (dpi, px(size[0] // 2, top_row - 1), colour)
     assert px(size[0] // 2, top_row) == blue, (dpi, "page", px(size[0] // 2, top_row))
-    assert px(size[0] - 1, size[1] - 1) == blue, dpi
+    assert px(size[0] - 1, size[1] - 1) == blue, dpi   # the masked corner of the square
+    square = [px(x, y) for x in range(size[0] * 5 // 6, size[0]) for y in range(size[1] * 3 // 4, size[1])]
+    assert not [p for p in square if p[0] > 96 and p[2] > 96 and p[1] < 96], (dpi, "magenta edge")
+    assert px(size[0] * 11 // 12, size[1] * 7 // 8) == (255, 255, 0, 255), (dpi, px(size[0] * 11 // 12, size[1] * 7 // 8))
 print("skinview display scales ok")
 PY
 # A long text in a scrolling list, with the scroll bar from a default list and a thumb image:
