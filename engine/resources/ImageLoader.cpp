@@ -103,20 +103,19 @@ ImageRecord* load_scaled(const wchar_t* path, uint32_t mask, int percent)
             const uint32_t value = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
             if (p[3] == 255 && value == mask) p[0] = p[1] = p[2] = p[3] = 0;
         }
-    if (resize &&
-        resample_rgba(decoded.rgba, decoded.width, decoded.height, width, height, &resampled))
-        out_width = width, out_height = height;
-    else
-        resampled.assign(decoded.rgba, decoded.rgba + static_cast<size_t>(decoded.width) * decoded.height * 4);
+    unsigned char* pixels = decoded.rgba;
+    if (resize && resample_rgba(decoded.rgba, decoded.width, decoded.height, width, height, &resampled))
+        out_width = width, out_height = height, pixels = resampled.data();
 
     // A JPEG carries no alpha: the shape (round corners, holes) comes from the image itself.
+    const size_t bytes = static_cast<size_t>(out_width) * out_height * 4;
     std::vector<unsigned char> shape;
-    if (base.rgba && resample_rgba(base.rgba, base.width, base.height, out_width, out_height, &shape))
-        for (size_t i = 3; i < shape.size(); i += 4) resampled[i] = shape[i];
+    if (base.rgba && base.width == out_width && base.height == out_height)
+        for (size_t i = 3; i < bytes; i += 4) pixels[i] = base.rgba[i];
+    else if (base.rgba && resample_rgba(base.rgba, base.width, base.height, out_width, out_height, &shape))
+        for (size_t i = 3; i < bytes; i += 4) pixels[i] = shape[i];
 
-    ImageRecord* image = create_image(resampled.data(), out_width, out_height, mask);
-    if (image) image->variant_percent = found;
-    return image;
+    return create_image(pixels, out_width, out_height, mask);
 }
 
 } // namespace

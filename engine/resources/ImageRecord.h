@@ -19,7 +19,6 @@ struct ImageRecord
     bool colour_adjust = false;   // never set in this system
     CUIString resource_type;      // the resource type it was loaded with, empty for files
     uint32_t mask = 0;            // 0xAARRGGBB made transparent at load time, 0 for none
-    int variant_percent = 100;    // the scale of the variant the pixels were made from
 };
 
 // Deletes the bitmap and the record.
