@@ -44,11 +44,13 @@ if [ -n "${DISPLAY:-}" ] && vx_display_alive "$DISPLAY"; then
   exit 0
 fi
 
-echo "No display: a quick install in Xvfb, with a screenshot of every page."
+echo "No display: a quick install in Xvfb, with a screenshot of every page, then the same at 150 %."
 unset DISPLAY
 cmake --build --preset $preset --target lnkinfo >/dev/null || exit 1
 lnkinfo=$(find "$build" -name lnkinfo.exe | head -n 1)
 /usr/bin/python3 tests/journeys/journeys.py --dist "$dist" --build "$build" --out "$build/demo" \
-  --lnkinfo "$lnkinfo" quick_install || exit 1
+  --lnkinfo "$lnkinfo" quick_install quick_install_dpi144 || exit 1
 echo "Screenshots:"
 ls "$build/demo/quick_install/"*.png
+echo "At 144 DPI (150 %):"
+ls "$build/demo/quick_install_dpi144/"*.png

@@ -432,8 +432,9 @@ void CContainerUI::set_float_pos(int index)
     CControlUI* child = get_item_at(index);
     if (!child || !child->is_visible() || !child->is_float()) return;
     const int W = m_item.width(), H = m_item.height();
-    const CUISize xy = child->get_fixed_xy();
-    const int w = child->get_fixed_width(), h = child->get_fixed_height();
+    const CUIRect box = child->get_fixed_box();
+    const CUISize xy(box.left, box.top);
+    const int w = box.width(), h = box.height();
     CUIRect r;
     const uint32_t align = child->get_float_align();
     if (align != 0)

@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "core/AttributeValues.h"
+#include "core/DpiScale.h"
 #include "core/UIText.h"
 #include "render/SkinRenderer.h"
 #include "window/PaintManagerUI.h"
@@ -161,6 +162,13 @@ void CControlUI::set_padding(CUIRect padding)
     request_parent_layout();
 }
 CUISize CControlUI::get_fixed_xy() const { return scale(m_fixed_xy); }
+CUIRect CControlUI::get_fixed_box() const
+{
+    // Both edges scaled, so that floating neighbours touching at 100 % still touch.
+    const int percent = m_manager ? m_manager->get_scale_percent() : 100;
+    return dpi::scale_edges(CUIRect(m_fixed_xy.cx, m_fixed_xy.cy, m_fixed_xy.cx + m_fixed_size.cx,
+                                    m_fixed_xy.cy + m_fixed_size.cy), percent);
+}
 void CControlUI::set_fixed_xy(CUISize xy)
 {
     m_fixed_xy = xy;

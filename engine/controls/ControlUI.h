@@ -84,6 +84,8 @@ public:
     virtual void set_padding(CUIRect padding);
     virtual CUISize get_fixed_xy() const;
     virtual void set_fixed_xy(CUISize xy);
+    // The position and size a floating control is placed at, in device pixels, its edges scaled.
+    CUIRect get_fixed_box() const;
     virtual CUISize get_fixed_size() const;
     virtual int get_fixed_width() const;
     virtual void set_fixed_width(int cx);

@@ -30,4 +30,9 @@ int compare_no_case(const wchar_t* a, const wchar_t* b);
 // True when both texts are present and equal but for letter case.
 bool equals_no_case(const wchar_t* a, const wchar_t* b);
 
+// Turns, in place, each space between a digit and a unit (an ASCII letter or '%') into a
+// no-break space, so that wrapped text never leaves "4.0" at a line's end and "MB" on the next.
+// Returns how many it turned.
+int bind_numbers_to_units(wchar_t* text);
+
 } // namespace Lomar

@@ -1,6 +1,7 @@
 #include "render/ImageDrawSpec.h"
 
 #include "core/AttributeValues.h"
+#include "core/DpiScale.h"
 #include "core/UIText.h"
 
 #include <cwchar>
@@ -9,19 +10,7 @@ namespace Lomar {
 
 namespace {
 
-int scaled(int value, int percent)
-{
-    if (percent == 100) return value;
-    long long v = static_cast<long long>(value) * percent;
-    // Round half away from zero, like MulDiv.
-    return static_cast<int>(v >= 0 ? (v + 50) / 100 : (v - 50) / 100);
-}
-
-CUIRect scaled_rect(const CUIRect& r, int percent)
-{
-    return CUIRect(scaled(r.left, percent), scaled(r.top, percent), scaled(r.right, percent),
-                   scaled(r.bottom, percent));
-}
+CUIRect scaled_rect(const CUIRect& r, int percent) { return dpi::scale_edges(r, percent); }
 
 } // namespace
 
@@ -86,7 +75,7 @@ void ImageDrawSpec::apply_string(const wchar_t* text, int scale_percent)
             else if (is(L"hsl"))
                 hsl = read_bool(value);
             else if (is(L"size"))
-                size = read_size(value);
+                size = dpi::scale_size(read_size(value), scale_percent);
             else if (is(L"align"))
                 align = value;
             else if (is(L"padding"))

@@ -3,7 +3,9 @@
 #include "render/SkinRenderer.h"
 
 #include <cwchar>
+#include <string>
 
+#include "core/UIText.h"
 #include "render/GdiplusText.h"
 #include "render/SystemImaging.h"
 #include "render/TextCache.h"
@@ -58,6 +60,12 @@ void CSkinRenderer::draw_text(HDC dc, IRenderHost* host, CUIRect& rect, const wc
                               int font, unsigned format)
 {
     if (!dc || !text || !host) return;
+    std::wstring bound;
+    if (format & DT_WORDBREAK)
+    {
+        bound = text;
+        if (bind_numbers_to_units(&bound[0]) > 0) text = bound.c_str();
+    }
     HFONT hfont = host->get_font(font);
     if (host->is_layered() || host->is_use_gdiplus_text())
     {

@@ -147,7 +147,7 @@ ImageRecord* CWindowResourceCache::add_image(const wchar_t* name, const wchar_t*
         image = load_image(MAKEINTRESOURCEW(id), type, mask, module);
     }
     else
-        image = load_image(name, nullptr, mask, module);
+        image = load_image(name, nullptr, mask, module, m_scale);
     if (!image)
         return nullptr;
     image->resource_type = type;

@@ -3,6 +3,7 @@
 // image, font and colour operations to it. UI thread only.
 #pragma once
 
+#include "core/DpiScale.h"
 #include "core/UIPtrArray.h"
 #include "core/UIString.h"
 #include "core/UIStringMap.h"
@@ -28,7 +29,7 @@ public:
     void set_paint_dc(HDC dc) { m_paint_dc = dc; }
     // Scale in percent (100 at 96 DPI) applied to font sizes.
     void set_dpi_scale(int percent) { m_scale = percent > 0 ? percent : 100; }
-    int scale(int value) const { return MulDiv(value, m_scale, 100); }
+    int scale(int value) const { return dpi::scale(value, m_scale); }
     void set_all_shared(bool all_shared) { m_all_shared = all_shared; }
     bool is_all_shared() const { return m_all_shared; }
 

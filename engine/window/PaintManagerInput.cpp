@@ -42,6 +42,9 @@ CControlUI* find_shortcut(CControlUI* control, void* data)
 
 } // namespace
 
+// WM_DPICHANGED, named here for headers that predate per-monitor scaling.
+constexpr UINT kWmDpiChanged = 0x02E0;
+
 bool CPaintManagerUI::message_handler(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result)
 {
     if (!m_window) return false;
@@ -77,6 +80,10 @@ bool CPaintManagerUI::message_handler(UINT message, WPARAM wparam, LPARAM lparam
 
     switch (message)
     {
+    case kWmDpiChanged:
+        handle_dpi_changed(LOWORD(wparam), reinterpret_cast<const RECT*>(lparam));
+        result = 0;
+        return true;
     case WM_SIZE:
         if (m_focus) deliver(m_focus, UIEVENT_WINDOWSIZE, wparam, lparam, m_last_mouse, get_key_state());
         if (m_root) m_root->request_layout();

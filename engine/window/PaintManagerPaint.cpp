@@ -371,13 +371,23 @@ void CPaintManagerUI::set_layered_image(const wchar_t* image)
     invalidate_all();
 }
 
-void CPaintManagerUI::set_scale_dpi(int dpi)
+void CPaintManagerUI::apply_dpi(int dpi)
 {
-    const int old = m_scale_percent;
-    m_scale_percent = MulDiv(dpi, 100, 96);
+    m_scale_percent = dpi::percent_for_dpi(dpi);
     m_resources.set_dpi_scale(m_scale_percent);
     m_resources.rebuild_for_dpi();
     remove_all_draw_specs();
+    if (m_root)
+    {
+        m_root->request_layout();
+        invalidate_all();
+    }
+}
+
+void CPaintManagerUI::set_scale_dpi(int dpi)
+{
+    const int old = m_scale_percent;
+    apply_dpi(dpi);
     if (m_window && old != m_scale_percent && !IsZoomed(m_window))
     {
         RECT r;
@@ -385,8 +395,17 @@ void CPaintManagerUI::set_scale_dpi(int dpi)
         SetWindowPos(m_window, nullptr, 0, 0, MulDiv(r.right - r.left, m_scale_percent, old),
                      MulDiv(r.bottom - r.top, m_scale_percent, old), SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
     }
-    if (m_root) m_root->request_layout();
     if (m_window) PostMessageW(m_window, WM_USER + 2, 0, 0);
+}
+
+void CPaintManagerUI::handle_dpi_changed(int dpi, const RECT* suggested)
+{
+    apply_dpi(dpi);
+    // The system's rectangle keeps the window under the pointer on the new monitor; the size in it
+    // is the old size at the new scale.
+    if (suggested && !IsZoomed(m_window))
+        SetWindowPos(m_window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace Lomar

@@ -1,5 +1,6 @@
 // CPaintManagerUI: attachment, tables, lookups, listeners, invalidation, notifications.
 #include "window/PaintManagerUI.h"
+#include "window/WindowDpi.h"
 
 #include <mutex>
 #include <vector>
@@ -174,6 +175,8 @@ void CPaintManagerUI::init(HWND window, const wchar_t* name)
         bool listed = false;
         for (CPaintManagerUI* m : list) listed = listed || m == this;
         if (!listed) list.push_back(this);
+        // Before the skin is read: the sizes it writes are scaled as they are read out.
+        apply_dpi(window_dpi(window));
     }
 }
 
@@ -194,7 +197,6 @@ bool CPaintManagerUI::attach_root(CControlUI* root)
     m_update_needed = true;
     m_focus_needed = true;
     m_default_focus_needed = true;   // a window opens with its default button focused, as a dialog does
-    set_scale_dpi(96);
     return init_controls(root, nullptr);
 }
 

@@ -9,6 +9,7 @@
 
 #include "controls/HookList.h"
 #include "controls/UIEvent.h"
+#include "core/DpiScale.h"
 #include "core/UIPtrArray.h"
 #include "core/UIRect.h"
 #include "core/UIString.h"
@@ -174,9 +175,13 @@ public:
     int get_text_rendering_hint() const override { return m_text_rendering_hint; }
     void set_hover_time(int ms) { m_hover_time = ms; }
     int get_hover_time() const { return m_hover_time; }
+    // Scales the window to `dpi` and resizes it by the change of scale.
     void set_scale_dpi(int dpi);
+    // WM_DPICHANGED: the new scale, fonts and images for it, and the suggested window rectangle.
+    // The tree, its pages, states and values are kept; only sizes change.
+    void handle_dpi_changed(int dpi, const RECT* suggested);
     int get_scale_percent() const { return m_scale_percent; }
-    int scale(int value) const { return m_scale_percent == 100 ? value : MulDiv(value, m_scale_percent, 100); }
+    int scale(int value) const { return dpi::scale(value, m_scale_percent); }
     void add_window_custom_attribute(const wchar_t* name, const wchar_t* value);
     const wchar_t* get_window_custom_attribute(const wchar_t* name) const;
     void remove_all_window_custom_attributes();
@@ -355,6 +360,8 @@ private:
     uint32_t m_focus_mark_color = 0xFF389BFD;
     int m_focus_mark_size = 1;                   // 0: no mark
     int m_scale_percent = 100;
+    // The scale without resizing the window: fonts rebuilt, images and draw specs dropped, layout.
+    void apply_dpi(int dpi);
     bool m_use_gdiplus_text = false;
     int m_text_rendering_hint = 0;
     ULONG_PTR m_gdiplus_token = 0;

@@ -142,10 +142,13 @@ void CShadowUI::create(CPaintManagerUI* manager)
     SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watch_proc));
 }
 
+int CShadowUI::px(int skin_value) const { return m_manager ? m_manager->scale(skin_value) : skin_value; }
+
 POINT CShadowUI::shadow_origin(const RECT& wr) const
 {
-    if (m_image_mode) return POINT{wr.left - m_size, wr.top - m_size};
-    return POINT{wr.left + m_x_offset - m_size, wr.top + m_y_offset - m_size};
+    const int size = px(m_size);
+    if (m_image_mode) return POINT{wr.left - size, wr.top - size};
+    return POINT{wr.left + px(m_x_offset) - size, wr.top + px(m_y_offset) - size};
 }
 
 uint8_t CShadowUI::kernel_alpha(double d, int size, int sharpness, int darkness)
@@ -176,7 +179,8 @@ void CShadowUI::compute_shadow(HWND watched, uint32_t* bits, int width, int heig
         }
     DeleteObject(rgn);
 
-    const int size = m_size, sharpness = m_sharpness, darkness = m_darkness;
+    const int size = px(m_size), sharpness = px(m_sharpness), darkness = m_darkness;
+    const int x_offset = px(m_x_offset), y_offset = px(m_y_offset);
     const int radius = size > sharpness ? size : sharpness;
     const uint32_t r8 = (m_color >> 16) & 0xFF, g8 = (m_color >> 8) & 0xFF, b8 = m_color & 0xFF;
     for (int y = 0; y < height; ++y)
@@ -197,7 +201,7 @@ void CShadowUI::compute_shadow(HWND watched, uint32_t* bits, int width, int heig
             }
             uint32_t a = kernel_alpha(best, size, sharpness, darkness);
             // What the window itself covers stays clear.
-            const int cx = x - size + m_x_offset, cy = y - size + m_y_offset;
+            const int cx = x - size + x_offset, cy = y - size + y_offset;
             if (cy >= 0 && cy < wh && cx >= left[static_cast<size_t>(cy)] && cx <= right[static_cast<size_t>(cy)]) a = 0;
             // Bottom-up rows.
             bits[static_cast<size_t>(height - 1 - y) * width + x] =
@@ -211,7 +215,7 @@ void CShadowUI::update(HWND watched)
     RECT wr;
     GetWindowRect(watched, &wr);
     if (m_image_mode ? m_image.is_empty() : m_size == 0) return;
-    const int width = wr.right - wr.left + 2 * m_size, height = wr.bottom - wr.top + 2 * m_size;
+    const int width = wr.right - wr.left + 2 * px(m_size), height = wr.bottom - wr.top + 2 * px(m_size);
     if (width <= 0 || height <= 0) return;
 
     uint32_t* bits = nullptr;
@@ -237,7 +241,8 @@ void CShadowUI::update(HWND watched)
         }
         const CUIRect all(0, 0, width, height);
         // Blended even for an opaque image: a plain copy would leave alpha 0, an invisible shadow.
-        CSkinRenderer::draw_bitmap(mem, image.bitmap, all, all, CUIRect(0, 0, image.width, image.height), m_corner,
+        CSkinRenderer::draw_bitmap(mem, image.bitmap, all, all, CUIRect(0, 0, image.width, image.height),
+                                   CUIRect(px(m_corner.left), px(m_corner.top), px(m_corner.right), px(m_corner.bottom)),
                                    true, 255, true, false, false);
     }
     else

@@ -50,6 +50,8 @@ private:
     void redraw_if_shown();
     void compute_shadow(HWND watched, uint32_t* bits, int width, int height);
     POINT shadow_origin(const RECT& watched) const;
+    // A size written in the skin in device pixels at the window's display scale.
+    int px(int skin_value) const;
     void show_now();
     void hide_now();
 

@@ -7,6 +7,11 @@ Writes the PNGs into the skin folder (next to this tools/ folder) and resources/
 With --preview, also writes one picture per page and one of the message box with the
 controls drawn at their skin positions, to judge the whole. Needs Debian's python3-pil and
 the WenQuanYi Micro Hei font. Shapes are drawn at 4x and downsampled for anti-aliasing.
+
+Every image is drawn again for each scale in SCALES (not resized): coordinates stay those of
+the 100 % image, and the drawing multiplies them. A variant is named by its factor,
+"name@2x.png"; page backgrounds, smooth and large, are written as JPEG ("name@2x.jpg"), whose
+alpha the engine takes from the 100 % image.
 """
 import math
 import os
@@ -19,7 +24,21 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SKIN = os.path.dirname(HERE)
 REPO = os.path.dirname(SKIN)
 FONT = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
-SS = 4  # supersampling factor
+SUPER = 4  # supersampling factor
+SCALES = [2.0]  # the scales drawn besides 100 %; the engine filters between them
+JPEG_QUALITY = 88
+K = 1.0  # the scale being drawn
+SS = SUPER  # pixels of the supersampled canvas per 100 % pixel: SUPER * K
+
+
+def set_scale(k):
+    global K, SS
+    K, SS = k, int(round(SUPER * k))
+
+
+def S(v):
+    """A 100 % length at the scale being drawn, rounded as the engine rounds."""
+    return int(v * K + 0.5)
 
 # The look: deep blue to violet, with a bright sky-to-iris accent.
 BG_STOPS = [(0.0, (12, 24, 86)), (0.55, (36, 34, 140)), (1.0, (88, 36, 160))]
@@ -73,7 +92,7 @@ def rounded_mask(w, h, r, inset=0.0):
     d = ImageDraw.Draw(m)
     i = inset * SS
     d.rounded_rectangle((i, i, w * SS - 1 - i, h * SS - 1 - i), radius=r * SS, fill=255)
-    return m.resize((w, h), Image.LANCZOS)
+    return m.resize((S(w), S(h)), Image.LANCZOS)
 
 
 def fill_mask(size, mask, fill):
@@ -91,7 +110,7 @@ def fill_mask(size, mask, fill):
 
 
 def over(base, layer, xy=(0, 0)):
-    base.alpha_composite(layer, xy)
+    base.alpha_composite(layer, (S(xy[0]), S(xy[1])))
     return base
 
 
@@ -102,7 +121,7 @@ def hi(w, h):
 
 
 def down(img):
-    return img.resize((img.width // SS, img.height // SS), Image.LANCZOS)
+    return img.resize((int(img.width / SUPER + 0.5), int(img.height / SUPER + 0.5)), Image.LANCZOS)
 
 
 def glow(size, centre, radius, colour, strength):
@@ -112,8 +131,8 @@ def glow(size, centre, radius, colour, strength):
     d = ImageDraw.Draw(m)
     cx, cy, r = centre[0] / 4, centre[1] / 4, radius / 4
     d.ellipse((cx - r, cy - r, cx + r, cy + r), fill=int(255 * strength))
-    m = m.filter(ImageFilter.GaussianBlur(r * 0.6)).resize((w, h), Image.BICUBIC)
-    return fill_mask(size, m, colour + (255,))
+    m = m.filter(ImageFilter.GaussianBlur(r * 0.6)).resize((S(w), S(h)), Image.BICUBIC)
+    return fill_mask((S(w), S(h)), m, colour + (255,))
 
 
 def text_layer(size, xy, text, px, fill, anchor="la", spacing=0, stroke=0):
@@ -168,7 +187,7 @@ W, H = 700, 420
 
 
 def page_base(seed, glows):
-    img = gradient(W, H, BG_STOPS, 28, dither=0.004)
+    img = gradient(S(W), S(H), BG_STOPS, 28, dither=0.004)
     for centre, radius, colour, strength in glows:
         img = over(img, glow((W, H), centre, radius, colour, strength))
     # fine flowing lines for texture
@@ -186,8 +205,8 @@ def button_glow(img, top, colour=(90, 120, 255), strength=0.55):
     m = Image.new("L", (W // 2, H // 2), 0)
     ImageDraw.Draw(m).rounded_rectangle((128, (top + 14) // 2, 222, (top + 44) // 2), radius=12,
                                         fill=int(255 * strength))
-    m = m.filter(ImageFilter.GaussianBlur(9)).resize((W, H), Image.BICUBIC)
-    over(img, fill_mask((W, H), m, colour + (255,)))
+    m = m.filter(ImageFilter.GaussianBlur(9)).resize((S(W), S(H)), Image.BICUBIC)
+    over(img, fill_mask((S(W), S(H)), m, colour + (255,)))
 
 
 def finish_page(img):
@@ -202,9 +221,9 @@ def brand_corner(img):
 
 
 def footer_shade(img, top=352):
-    shade = Image.new("RGBA", (W, H), (0, 0, 0, 0))
-    ImageDraw.Draw(shade).rectangle((0, top, W, H), fill=(6, 8, 40, 70))
-    ImageDraw.Draw(shade).line((0, top, W, top), fill=WHITE + (26,))
+    shade = Image.new("RGBA", (S(W), S(H)), (0, 0, 0, 0))
+    ImageDraw.Draw(shade).rectangle((0, S(top), S(W), S(H)), fill=(6, 8, 40, 70))
+    ImageDraw.Draw(shade).line((0, S(top), S(W), S(top)), fill=WHITE + (26,), width=S(1))
     over(img, shade)
 
 
@@ -229,17 +248,17 @@ def page_welcome():
 
 def page_options():
     img = page_base(2, [((90, 30), 240, (70, 150, 255), 0.45), ((640, 60), 220, (170, 80, 255), 0.45)])
-    body = Image.new("RGBA", (W, H), (0, 0, 0, 0))
+    body = Image.new("RGBA", (S(W), S(H)), (0, 0, 0, 0))
     bd = ImageDraw.Draw(body)
     # the light body rises in a gentle curve under the path row
     edge = [(x, 158 + 7 * math.cos((x - 350) / 700 * math.pi * 2)) for x in range(0, W + 1, 4)]
     mask, md = Image.new("L", (W * SS, H * SS), 0), None
     md = ImageDraw.Draw(mask)
     md.polygon([(x * SS, y * SS) for x, y in edge] + [(W * SS, H * SS), (0, H * SS)], fill=255)
-    mask = mask.resize((W, H), Image.LANCZOS)
-    light = gradient(W, H, [(0, (222, 225, 255)), (0.5, (247, 248, 253)), (1, (247, 248, 253))], 90)
-    over(img, fill_mask((W, H), mask, light))
-    bd.line((40, 352, W - 40, 352), fill=(220, 223, 238, 255), width=1)
+    mask = mask.resize((S(W), S(H)), Image.LANCZOS)
+    light = gradient(S(W), S(H), [(0, (222, 225, 255)), (0.5, (247, 248, 253)), (1, (247, 248, 253))], 90)
+    over(img, fill_mask((S(W), S(H)), mask, light))
+    bd.line((S(40), S(352), S(W - 40), S(352)), fill=(220, 223, 238, 255), width=S(1))
     over(img, body)
     button_glow(img, 198, (120, 130, 255), 0.35)
     over(img, text_layer((W, H), (W / 2, 272), "安装即表示你已阅读并同意《用户协议》", 13, (150, 156, 184, 255),
@@ -503,7 +522,7 @@ def slide_bar(state):
 
 def msgbox_background():
     w, h = 417, 212
-    img = gradient(w, h, [(0, (26, 34, 108)), (1, (56, 30, 122))], 35, dither=0.004)
+    img = gradient(S(w), S(h), [(0, (26, 34, 108)), (1, (56, 30, 122))], 35, dither=0.004)
     img = over(img, glow((w, h), (40, 10), 150, (70, 140, 255), 0.35))
     img = over(img, glow((w, h), (400, 210), 160, (170, 80, 255), 0.3))
     rim, d = hi(w, h)
@@ -594,15 +613,38 @@ def images():
     return out
 
 
+def is_background(rel):
+    """Large smooth pictures: their variants are JPEG."""
+    name = os.path.basename(rel)
+    return name.startswith(("table_bg_install_0", "table_bg_uninstall_0", "icon_bg_pop_up_prompt"))
+
+
+def variant_path(rel, k, jpeg):
+    stem, ext = os.path.splitext(rel)
+    factor = ("%g" % k) + "x"
+    return f"{stem}@{factor}" + (".jpg" if jpeg else ext)
+
+
 def main():
     preview = None
     if len(sys.argv) == 3 and sys.argv[1] == "--preview":
         preview = sys.argv[2]
+    set_scale(1.0)
     imgs = images()
     for rel, im in sorted(imgs.items()):
         path = os.path.join(SKIN, rel)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         im.save(path, optimize=True)
+    for k in SCALES:
+        set_scale(k)
+        for rel, im in sorted(images().items()):
+            jpeg = is_background(rel)
+            path = os.path.join(SKIN, variant_path(rel, k, jpeg))
+            if jpeg:
+                im.convert("RGB").save(path, quality=JPEG_QUALITY, optimize=True, progressive=False)
+            else:
+                im.save(path, optimize=True)
+    set_scale(1.0)
     write_icon(os.path.join(REPO, "resources", "ostrel.ico"))
     if preview:
         import preview_pages

@@ -56,6 +56,16 @@ def main():
             with open(os.path.join(root, f), "rb") as fh:
                 zf.writestr(info, fh.read())
     os.replace(tmp, out)
+    # What the display-scale variants ("name@2x.png") cost users in download size.
+    by_scale = {}
+    with zipfile.ZipFile(out) as zf:
+        for info in zf.infolist():
+            stem = os.path.splitext(info.filename)[0]
+            scale = stem.rsplit("@", 1)[1] if "@" in stem else "1x"
+            if not info.filename.endswith("/"):
+                by_scale[scale] = by_scale.get(scale, 0) + info.compress_size
+    parts = ", ".join(f"{scale} {size} bytes" for scale, size in sorted(by_scale.items()))
+    print(f"skin archive: {os.path.getsize(out)} bytes ({parts})")
 
 
 if __name__ == "__main__":

@@ -71,6 +71,8 @@ class Journey:
         self.prefix = WinePrefix(os.path.join(args.build, "wine"), os.path.join(self.out, "prefix"), build.arch)
         self.screen = Screen(self.prefix.env)
         self.shots = 0
+        # The display scale the wizard runs at (LogPixels / 96); every size of the skin times it.
+        self.scale = 1.0
         self.proc = None
         self.wid = None
         self.origin = (0, 0)
@@ -79,6 +81,7 @@ class Journey:
         self.setup_dir = os.path.join(self.prefix.user_dir, "Downloads", "Ostrel 安装包")
         self.setup_windows = "C:\\users\\%s\\Downloads\\Ostrel 安装包" % self.prefix.user
         self.mounts = []
+        self.cleanups = []   # run after the prefix stopped: what a journey started besides it
         os.makedirs(self.setup_dir)
         for f in os.listdir(args.dist):
             shutil.copy2(os.path.join(args.dist, f), self.setup_dir)
@@ -101,10 +104,11 @@ class Journey:
                 if time.time() > deadline:
                     raise
                 time.sleep(0.2)
-        check((w, h) == (700, 420), "main window is %dx%d, not 700x420" % (w, h))
+        W, H = self.S(700), self.S(420)
+        check((w, h) == (W, H), "main window is %dx%d, not %dx%d" % (w, h, W, H))
         # Centred on the primary monitor (the whole display here).
         sw, sh = self.screen.display_size()
-        check((x, y) == (sw // 2 - 350, sh // 2 - 210), "main window at %d,%d is not centred" % (x, y))
+        check((x, y) == (sw // 2 - W // 2, sh // 2 - H // 2), "main window at %d,%d is not centred" % (x, y))
         self.origin = (x, y)
         time.sleep(1.0)
 
@@ -113,7 +117,7 @@ class Journey:
         wizard sets itself up, so a key meant for it goes to the one that is shown."""
         for wid in self.screen.find_windows("^Ostrel$", SETUP_CLASS):
             try:
-                if self.screen.geometry(wid)[2:] == (700, 420):
+                if self.screen.geometry(wid)[2:] == (self.S(700), self.S(420)):
                     self.wid = wid
                     break
             except DriverError:
@@ -130,11 +134,15 @@ class Journey:
         self.screen.wait_window("^Ostrel$", timeout, gone=True, cls=SETUP_CLASS)
 
     # --- the screen ----------------------------------------------------------------------
+    def S(self, length):
+        """A length of the skin at the wizard's display scale, rounded as the engine rounds."""
+        return int(length * self.scale + 0.5)
+
     def shot(self, label, box=None):
         self.shots += 1
         path = os.path.join(self.out, "%02d-%s.png" % (self.shots, label))
         if box is None:
-            box = (self.origin[0], self.origin[1], 700, 420)
+            box = (self.origin[0], self.origin[1], self.S(700), self.S(420))
         self.screen.screenshot(path, crop=box)
         return path
 
@@ -149,7 +157,7 @@ class Journey:
             bg = Image.open(bg_path).convert("RGB")
             score = 0
             for (l, t, r, b) in PROBE_PATCHES:
-                a = shown.crop((l, t, r, b)).resize((12, 12))
+                a = shown.crop((self.S(l), self.S(t), self.S(r), self.S(b))).resize((12, 12))
                 e = bg.crop((l, t, r, b)).resize((12, 12))
                 score += sum(abs(p - q) for pa, pe in zip(a.getdata(), e.getdata()) for p, q in zip(pa, pe))
             if best_score is None or score < best_score:
@@ -164,8 +172,8 @@ class Journey:
 
     def click(self, name, layout=MAIN, origin=None):
         ox, oy = origin or self.origin
-        cx, cy = layout[name].centre
-        self.screen.click(ox + cx, oy + cy)
+        l, t, r, b = (self.S(v) for v in layout[name].rect)
+        self.screen.click(ox + (l + r) // 2, oy + (t + b) // 2)
 
     # --- the message box -----------------------------------------------------------------
     def box_window(self, timeout=10):
@@ -176,7 +184,7 @@ class Journey:
                         x, y, w, h = self.screen.geometry(wid)
                     except DriverError:
                         continue  # gone meanwhile
-                    if (w, h) == (417, 212):
+                    if (w, h) == (self.S(417), self.S(212)):
                         return (wid, x, y)
             return None
         return wait_until(find, timeout, "the message box")
@@ -365,6 +373,8 @@ class Journey:
         self.prefix.stop(keep=False)
         for folder in self.mounts:
             subprocess.run(["umount", folder])
+        for cleanup in self.cleanups:
+            cleanup()
 
 
 # --- the journeys ------------------------------------------------------------------------
@@ -372,6 +382,12 @@ class Journey:
 def quick_install(j):
     j.start()
     j.wait_page(0)
+    install_from_welcome(j)
+
+
+def install_from_welcome(j):
+    """The quick install from the welcome page on: install, the progress to 100 %, the last
+    page's button, the product started, and everything in its place."""
     check(not j.exists(j.default_base), "opening the wizard created the install folder")
     j.click("installBtn")
     j.shot("progress-started")
@@ -1034,9 +1050,11 @@ def main():
     # The uninstaller's journeys build on this module's helpers: they import it under its name.
     sys.modules.setdefault("journeys", sys.modules[__name__])
     import uninstall_journeys
+    import dpi_journeys
     JOURNEYS.update(uninstall_journeys.JOURNEYS)
     import keyboard_journeys
     JOURNEYS.update(keyboard_journeys.JOURNEYS)
+    JOURNEYS.update(dpi_journeys.JOURNEYS)
     names = args.journeys or list(JOURNEYS)
     build = builds.of_program(os.path.join(args.dist, "OstrelSetup.exe"))
     print("the %s build%s" % (build.arch, ", under WOW64" if build.wow64 else ""))

@@ -337,6 +337,15 @@ class Checker:
             if d.get("processorArchitecture") != MANIFEST_ARCH[arch]:
                 self.fail(f"Common-Controls processorArchitecture {d.get('processorArchitecture')!r}, "
                           f"expected {MANIFEST_ARCH[arch]!r}")
+        # Per-monitor awareness, v2 first; the older per-monitor value, and system awareness for
+        # systems that know only dpiAware, as fall-backs.
+        awareness = {local(e.tag): (e.text or "").strip() for e in root.iter()
+                     if local(e.tag) in ("dpiAware", "dpiAwareness")}
+        modes = [m.strip().lower() for m in awareness.get("dpiAwareness", "").split(",")]
+        if modes[:2] != ["permonitorv2", "permonitor"]:
+            self.fail(f"dpiAwareness {awareness.get('dpiAwareness')!r}, expected 'PerMonitorV2, PerMonitor'")
+        if awareness.get("dpiAware", "").lower() != "true/pm":
+            self.fail(f"dpiAware {awareness.get('dpiAware')!r}, expected 'true/pm'")
 
 
 def main(argv):

@@ -61,6 +61,7 @@ CASES = [
     ("product name missing", replace(u16("ProductName"), u16("ProductNamf")), "ProductName"),
     ("manifest uiAccess", replace(b'uiAccess="false"', b'uiAccess="true" '), "uiAccess"),
     ("common controls version", replace(b'version="6.0.0.0"', b'version="5.8.0.0"'), "Common-Controls version"),
+    ("only system DPI awareness", replace(b"PerMonitorV2, PerMonitor<", b"System                  <"), "dpiAwareness"),
     ("a symbol table left in", add_symbols, "symbol table"),
     ("a debug section left in", replace(b".reloc\0\0", b".debug\0\0"), "debug sections"),
     ("file cut short", truncate, "malformed"),

@@ -6,6 +6,7 @@
 #include "controls/OptionUI.h"
 #include "controls/ProgressUI.h"
 #include "controls/TabLayoutUI.h"
+#include "core/DpiScale.h"
 #include "render/SkinRenderer.h"
 #include "resources/ResourceSource.h"
 #include "window/PaintManagerUI.h"
@@ -105,9 +106,9 @@ void ExpectRow(CPaintManagerUI& m, const Row& r)
     }
 }
 
-void SelectPage(CPaintManagerUI& m, int page)
+void SelectPage(CPaintManagerUI& m, int page, const wchar_t* tab_name = L"tabInstall")
 {
-    CControlUI* c = m.find_control_by_name(L"tabInstall");
+    CControlUI* c = m.find_control_by_name(tab_name);
     ASSERT_NE(nullptr, c);
     auto* tab = static_cast<CTabLayoutUI*>(c->query_interface(L"TabLayout"));
     ASSERT_NE(nullptr, tab);
@@ -292,26 +293,50 @@ TEST_F(SkinTree, MessageBoxBuildsItsControls)
 
 TEST_F(SkinTree, EveryTextFitsItsBoxInTheTestPrefixFonts)
 {
-    // Both windows are layered in the installer, so their texts are drawn by GDI+.
-    SkinWindow main(L"VXMainFrame.xml");
-    ASSERT_NE(nullptr, main.create(nullptr, L"Ostrel", WS_POPUP, 0, 0, 0, 10, 10));
-    main.manager().set_layered(true);
-    int checked = 0;
-    for (int page = 0; page < 4; ++page)
+    // The windows are layered in both programs, so their texts are drawn by GDI+. At every
+    // display scale: fonts and boxes scale apart (fonts by their own rounding and hinting), so a
+    // text that fits at 100 % may not at 175 %.
+    for (const int dpi : {96, 120, 144, 168, 192})
     {
-        SelectPage(main.manager(), page);
-        Frame(main.manager());
-        checked += ExpectTextsFit(main.manager(), "VXMainFrame.xml page " + std::to_string(page));
-    }
-    EXPECT_GE(checked, 8);   // the captions, buttons and labels of the first three pages
-    DestroyWindow(main.get_hwnd());
+        const std::string at = " at " + std::to_string(dpi) + " DPI";
+        const int percent = dpi::percent_for_dpi(dpi);
+        SkinWindow main(L"VXMainFrame.xml");
+        ASSERT_NE(nullptr, main.create(nullptr, L"Ostrel", WS_POPUP, 0, 0, 0, 10, 10));
+        main.manager().set_layered(true);
+        main.manager().set_scale_dpi(dpi);
+        RECT client;
+        GetClientRect(main.get_hwnd(), &client);
+        EXPECT_EQ(CUIRect(0, 0, dpi::scale(700, percent), dpi::scale(420, percent)), CUIRect(client)) << at;
+        int checked = 0;
+        for (int page = 0; page < 4; ++page)
+        {
+            SelectPage(main.manager(), page);
+            Frame(main.manager());
+            checked += ExpectTextsFit(main.manager(), "VXMainFrame.xml page " + std::to_string(page) + at);
+        }
+        EXPECT_GE(checked, 8) << at;   // the captions, buttons and labels of the first three pages
+        DestroyWindow(main.get_hwnd());
 
-    SkinWindow box(L"VXMsgBox.xml");
-    ASSERT_NE(nullptr, box.create(nullptr, L"Ostrel", WS_POPUP, 0, 0, 0, 10, 10));
-    box.manager().set_layered(true);
-    Frame(box.manager());
-    EXPECT_GE(ExpectTextsFit(box.manager(), "VXMsgBox.xml"), 4);   // title, message, two answers
-    DestroyWindow(box.get_hwnd());
+        SkinWindow uninstall(L"VXUnInstall.xml");
+        ASSERT_NE(nullptr, uninstall.create(nullptr, L"Ostrel", WS_POPUP, 0, 0, 0, 10, 10));
+        uninstall.manager().set_layered(true);
+        uninstall.manager().set_scale_dpi(dpi);
+        for (int page = 0; page < 3; ++page)
+        {
+            SelectPage(uninstall.manager(), page, L"tabUninstall");
+            Frame(uninstall.manager());
+            ExpectTextsFit(uninstall.manager(), "VXUnInstall.xml page " + std::to_string(page) + at);
+        }
+        DestroyWindow(uninstall.get_hwnd());
+
+        SkinWindow box(L"VXMsgBox.xml");
+        ASSERT_NE(nullptr, box.create(nullptr, L"Ostrel", WS_POPUP, 0, 0, 0, 10, 10));
+        box.manager().set_layered(true);
+        box.manager().set_scale_dpi(dpi);
+        Frame(box.manager());
+        EXPECT_GE(ExpectTextsFit(box.manager(), "VXMsgBox.xml" + at), 4) << at;   // title, message, two answers
+        DestroyWindow(box.get_hwnd());
+    }
 }
 
 int main(int argc, char** argv)

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwchar>
 #include <map>
 #include <memory>
@@ -22,9 +23,12 @@
 #include "controls/ScrollBarUI.h"
 #include "controls/TabLayoutUI.h"
 #include "core/AttributeValues.h"
+#include "core/DpiScale.h"
 #include "core/UIText.h"
 #include "render/ImageDrawSpec.h"
+#include "resources/ImageDecoder.h"
 #include "resources/ImageLoader.h"
+#include "resources/ImageVariants.h"
 #include "resources/ResourceBytes.h"
 #include "resources/ResourceCatalog.h"
 #include "resources/ResourceSource.h"
@@ -465,6 +469,7 @@ void WindowCheck::check_image(const Site& site, const wchar_t* image_string)
     switch (m_checker.find_image(image))
     {
     case ImageFound::yes:
+        for (const std::wstring& problem : m_checker.variant_problems(image)) report(site, FindingKind::image, problem);
         break;
     case ImageFound::missing:
     {
@@ -627,6 +632,43 @@ ImageFound SkinChecker::find_image(const std::wstring& image)
         found = ImageFound::undecodable;
     m_images.emplace(image, found);
     return found;
+}
+
+const std::vector<std::wstring>& SkinChecker::variant_problems(const std::wstring& image)
+{
+    const auto known = m_variant_problems.find(image);
+    if (known != m_variant_problems.end()) return known->second;
+    std::vector<std::wstring>& problems = m_variant_problems[image];
+    const wchar_t* mapped = CResourceCatalog::instance().image_path(image.c_str());
+    const wchar_t* path = mapped ? mapped : image.c_str();
+    CResourceBytes bytes;
+    DecodedImage base;
+    if (!CResourceSource::read_named_file(path, &bytes) || !decode_image(bytes.data(), bytes.size(), &base))
+        return problems;
+    for (int i = 0; i < kVariantPercentCount; ++i)
+    {
+        const int percent = kVariantPercents[i];
+        if (percent == 100) continue;
+        for (const bool jpeg : {false, true})
+        {
+            const CUIString name = variant_name(path, percent, jpeg);
+            CResourceBytes variant_bytes;
+            if (!CResourceSource::read_named_file(name, &variant_bytes)) continue;
+            DecodedImage variant;
+            if (!decode_image(variant_bytes.data(), variant_bytes.size(), &variant))
+            {
+                problems.push_back(quoted(name.data()) + L" is no image the engine decodes");
+                continue;
+            }
+            const int want_w = dpi::scale(base.width, percent), want_h = dpi::scale(base.height, percent);
+            if (std::abs(variant.width - want_w) > 1 || std::abs(variant.height - want_h) > 1)
+                problems.push_back(quoted(name.data()) + L" is " + std::to_wstring(variant.width) + L"x" +
+                                   std::to_wstring(variant.height) + L", not " + std::to_wstring(want_w) + L"x" +
+                                   std::to_wstring(want_h) + L" (" + std::to_wstring(base.width) + L"x" +
+                                   std::to_wstring(base.height) + L" at " + std::to_wstring(percent) + L" %)");
+        }
+    }
+    return problems;
 }
 
 bool SkinChecker::is_included(const std::wstring& file) const { return m_included.count(folded(file)) != 0; }

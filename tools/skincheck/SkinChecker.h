@@ -68,11 +68,15 @@ private:
     void report(const std::wstring& file, int line, FindingKind kind, std::wstring text, bool allowed = false);
     bool is_allowed_missing(const std::wstring& image) const;
     ImageFound find_image(const std::wstring& image);
+    // What is wrong with the variants of an image for display scales ("name@2x.png"): each one
+    // that does not decode or whose size is not the image's size times its scale (to a pixel).
+    const std::vector<std::wstring>& variant_problems(const std::wstring& image);
 
     std::vector<std::wstring> m_allowed_images;
     std::vector<Finding> m_findings;
     std::set<std::wstring> m_included;   // folded names
     std::map<std::wstring, ImageFound> m_images;   // image name as written -> what the loader finds
+    std::map<std::wstring, std::vector<std::wstring>> m_variant_problems;   // image name -> problems
 };
 
 } // namespace Lomar

@@ -1,9 +1,10 @@
 // skinview: builds a skin in a window, lets the window paint itself as it does on the desktop
 // (WM_PAINT) and writes the frame it painted as PNG.
-//   skinview SKIN [--file ENTRY] [--select TABNAME=INDEX]... [--scroll NAME=[X,]Y]... --out FILE.png
+//   skinview SKIN [--file ENTRY] [--dpi N] [--select TABNAME=INDEX]... [--scroll NAME=[X,]Y]... --out FILE.png
 // SKIN is a skin file (its folder becomes the skin folder) or a skin archive (.zip), from
 // which ENTRY (default VXMainFrame.xml) is built. --scroll shows the container NAME scrolled to
-// X,Y pixels (or Y alone; a position past the end shows the end).
+// X,Y pixels (or Y alone; a position past the end shows the end). --dpi draws the window at that
+// display scale (144 is 150 %), as a monitor of that DPI shows it; without it, at the system DPI.
 #include <windows.h>
 
 #include <cstdio>
@@ -53,7 +54,7 @@ bool read_file(const std::wstring& path, std::vector<unsigned char>& out)
 
 int usage()
 {
-    std::fwprintf(stderr, L"usage: skinview SKIN [--file ENTRY] [--select TABNAME=INDEX]... [--scroll NAME=[X,]Y]... "
+    std::fwprintf(stderr, L"usage: skinview SKIN [--file ENTRY] [--dpi N] [--select TABNAME=INDEX]... [--scroll NAME=[X,]Y]... "
                           L"--out FILE.png\n");
     return 2;
 }
@@ -63,6 +64,7 @@ int usage()
 int wmain(int argc, wchar_t** argv)
 {
     std::wstring skin, out, entry = L"VXMainFrame.xml";
+    int dpi = 0;
     std::vector<std::pair<std::wstring, int>> selects;
     std::vector<std::pair<std::wstring, CUISize>> scrolls;
     for (int i = 1; i < argc; ++i)
@@ -72,6 +74,11 @@ int wmain(int argc, wchar_t** argv)
             out = argv[++i];
         else if (a == L"--file" && i + 1 < argc)
             entry = argv[++i];
+        else if (a == L"--dpi" && i + 1 < argc)
+        {
+            dpi = static_cast<int>(std::wcstol(argv[++i], nullptr, 10));
+            if (dpi < 24 || dpi > 768) return usage();
+        }
         else if (a == L"--select" && i + 1 < argc)
         {
             std::wstring s = argv[++i];
@@ -131,6 +138,7 @@ int wmain(int argc, wchar_t** argv)
     PreviewWindow window(file);
     if (!window.create(nullptr, L"skinview", WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, 0, 0, 400, 300)) return 1;
     CPaintManagerUI& m = window.manager();
+    if (dpi > 0) m.set_scale_dpi(dpi);
     for (const auto& s : selects)
     {
         CControlUI* c = m.find_control_by_name(s.first.c_str());

@@ -160,3 +160,30 @@ TEST(UIStringMap, OnePassWalkFollowsGetAtOrderStopsOnFalseAndDeletesValues)
     EXPECT_EQ(0, m.get_size());
     EXPECT_EQ(16, m.bucket_count());
 }
+
+TEST(UIText, NumbersAreBoundToTheirUnits)
+{
+    struct Row
+    {
+        const wchar_t* text;
+        const wchar_t* expect;
+        int bound;
+    } rows[] = {
+        {L"安装需要 4.0 MB，所选磁盘仅剩 1.2 GB。", L"安装需要 4.0\u00A0MB，所选磁盘仅剩 1.2\u00A0GB。", 2},
+        {L"50 %", L"50\u00A0%", 1},
+        {L"10 files in 3 folders", L"10\u00A0files in 3\u00A0folders", 2},
+        {L"MB 4.0", L"MB 4.0", 0},          // a unit before the number is not bound
+        {L"4.0  MB", L"4.0  MB", 0},        // two spaces: not a number and its unit
+        {L"4.0 安装", L"4.0 安装", 0},       // a Chinese word after a number may wrap
+        {L"4 ", L"4 ", 0},
+        {L" M", L" M", 0},
+        {L"", L"", 0},
+    };
+    for (const Row& row : rows)
+    {
+        std::wstring text = row.text;
+        EXPECT_EQ(bind_numbers_to_units(&text[0]), row.bound) << row.expect;
+        EXPECT_EQ(text, row.expect);
+    }
+    EXPECT_EQ(bind_numbers_to_units(nullptr), 0);
+}

@@ -386,3 +386,35 @@ TEST_F(RendererTest, GdiplusTextIsRasterisedOncePerTextFontColourAndBox)
     EXPECT_EQ(manager.text_cache().size(), 0);
     manager.set_use_gdiplus_text(false);
 }
+
+TEST_F(RendererTest, WrappedTextKeepsANumberWithItsUnit)
+{
+    // The box fits "AAAA 4.0" but not "AAAA 4.0 MB": the number goes down with its unit, so the
+    // first line ends after "AAAA". With GDI and with GDI+ (layered windows).
+    for (const bool gdiplus : {false, true})
+    {
+        SCOPED_TRACE(gdiplus ? "GDI+" : "GDI");
+        manager.set_use_gdiplus_text(gdiplus);
+        DibCanvas probe(10, 10, kWhite);
+        const CUISize word = CSkinRenderer::text_size(probe.dc(), &manager, L"AAAA ", -1);
+        const CUISize fits = CSkinRenderer::text_size(probe.dc(), &manager, L"AAAA 4.0 ", -1);
+        const int width = fits.cx + 4, height = word.cy * 3;
+        DibCanvas out(width, height, kWhite);
+        CUIRect box(0, 0, width, height);
+        CSkinRenderer::draw_text(out.dc(), &manager, box, L"AAAA 4.0 MB", kBlack, -1, DT_WORDBREAK | DT_EDITCONTROL);
+        int first_line_right = -1, second_line_ink = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (out.at(x, y) != kWhite)
+                {
+                    if (y < word.cy - 1)
+                        first_line_right = x > first_line_right ? x : first_line_right;
+                    else if (y > word.cy + 1)
+                        ++second_line_ink;
+                }
+        EXPECT_GT(first_line_right, 0);
+        EXPECT_LT(first_line_right, word.cx) << "the number stayed on the first line";
+        EXPECT_GT(second_line_ink, 20);
+    }
+    manager.set_use_gdiplus_text(false);
+}

@@ -40,6 +40,7 @@ MAIN = [
     ('    <Label text="x" hotimage="img\\ok.png" height="8"/>', ("attribute", "hotimage")),
     ('    <Control bkimage="file=\'img\\missing.png\' corner=\'1,1,1,1\'" height="8"/>', ("image", "missing.png")),
     ('    <Control bkimage="img\\broken.png" height="8"/>', ("image", "broken.png")),
+    ('    <Control bkimage="img\\scaled.png" height="8"/>', ("image", "scaled@1.5x.png\" is 4x4, not 6x6")),
     ('    <Label name="title" height="8"/>', ("name", "title")),
     ('    <Control style="nosuch" height="8"/>', ("attribute", "nosuch")),
     ('    <Button name="holder" text="h" height="8"><Label/></Button>', ("element", "holds no controls")),
@@ -124,6 +125,10 @@ def write_skin(folder):
         f.write(png(4, 4))
     with open(os.path.join(folder, "img", "broken.png"), "wb") as f:
         f.write(b"this is no image")
+    # Variants for display scales: 2x and 1.25x have the right sizes; 1.5x is the 100 % size.
+    for name, side in (("scaled.png", 4), ("scaled@2x.png", 8), ("scaled@1.5x.png", 4), ("ok@1.25x.png", 5)):
+        with open(os.path.join(folder, "img", name), "wb") as f:
+            f.write(png(side, side))
 
 
 def expected_rows():

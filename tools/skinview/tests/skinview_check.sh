@@ -8,6 +8,26 @@ set -euo pipefail
 run=$1 exe=$2 py=$3
 work=$(mktemp -d "$(dirname "$exe")/skinview_check.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# The PNGs skinview writes (8-bit RGBA, filter 0 rows) read back by the checks below.
+cat >"$work/pngread.py" <<'PY'
+import struct, zlib
+def pixels(path):
+    png = open(path, "rb").read()
+    pos, idat = 8, b""
+    while pos < len(png):
+        n, = struct.unpack(">I", png[pos:pos + 4]); kind = png[pos + 4:pos + 8]; body = png[pos + 8:pos + 8 + n]
+        if kind == b"IHDR": w, h = struct.unpack(">II", body[:8])
+        if kind == b"IDAT": idat += body
+        pos += 12 + n
+    raw = zlib.decompress(idat)
+    return (w, h), lambda x, y: tuple(raw[y * (w * 4 + 1) + 1 + x * 4:y * (w * 4 + 1) + 5 + x * 4])
+
+
+def rgb(path):
+    """The pixels without alpha: x, y -> (r, g, b)."""
+    _, px = pixels(path)
+    return lambda x, y: px(x, y)[:3]
+PY
 cat >"$work/view.xml" <<'XML'
 <Window size="120,80" bktrans="true">
   <VerticalLayout>
@@ -16,6 +36,7 @@ cat >"$work/view.xml" <<'XML'
       <Control bkcolor="#FF00FF00"/>
       <Control bkcolor="#FF0000FF"/>
     </TabLayout>
+    <Control float="true" pos="100,60,120,80" bkimage="file='mask.bmp' mask='#FFFF00FF'"/>
   </VerticalLayout>
 </Window>
 XML
@@ -52,6 +73,49 @@ assert px(5, 5) == (255, 0, 0, 255), px(5, 5)        # opaque image in a layered
 assert px(60, 50) == (0, 0, 255, 255), px(60, 50)    # page 1 of the tab layout selected
 print("skinview preview ok")
 PY
+# Display scales: the same skin at 120, 144, 168 and 192 DPI is 1.25, 1.5, 1.75 and 2 times as
+# large, and the top row comes from the image variant of the nearest scale at or above the
+# window's (red.bmp at 100 %, red@1.5x.bmp green, red@2x.bmp blue; none at 125 % or 175 %).
+"$py" - "$work" <<'PY'
+import struct, sys
+def bmp(path, w, h, bgr):
+    row = bytes(bgr) * w
+    data = row * h
+    head = b"BM" + struct.pack("<IHHI", 54 + len(data), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(data), 0, 0, 0, 0)
+    open(path, "wb").write(head + info + data)
+bmp(sys.argv[1] + "/red@1.5x.bmp", 180, 30, (0, 0xff, 0))
+bmp(sys.argv[1] + "/red@2x.bmp", 240, 40, (0xff, 0, 0))
+# A magenta square, the mask colour, around a yellow one: resized, it must leave no magenta edge.
+w = 20
+rows = b"".join(b"".join(b"\x00\xff\xff" if 5 <= x < 15 and 5 <= y < 15 else b"\xff\x00\xff" for x in range(w))
+                for y in range(w))
+head = b"BM" + struct.pack("<IHHI", 54 + len(rows), 0, 0, 54)
+info = struct.pack("<IiiHHIIiiII", 40, w, w, 1, 24, 0, len(rows), 0, 0, 0, 0)
+open(sys.argv[1] + "/mask.bmp", "wb").write(head + info + rows)
+PY
+for dpi in 96 120 144 168 192; do
+  "$run" "$exe" "$work/view.xml" --dpi "$dpi" --select pages=1 --out "$work/dpi$dpi.png"
+done
+"$py" - "$work" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from pngread import pixels
+red, green, blue = (255, 0, 0, 255), (0, 255, 0, 255), (0, 0, 255, 255)
+rows = [(96, (120, 80), 20, red), (120, (150, 100), 25, green), (144, (180, 120), 30, green),
+        (168, (210, 140), 35, blue), (192, (240, 160), 40, blue)]
+for dpi, size, top_row, colour in rows:
+    got, px = pixels(f"{sys.argv[1]}/dpi{dpi}.png")
+    assert got == size, (dpi, got, size)
+    # The image row ends exactly where the tab layout begins.
+    assert px(size[0] // 2, top_row - 1) == colour, (dpi, px(size[0] // 2, top_row - 1), colour)
+    assert px(size[0] // 2, top_row) == blue, (dpi, "page", px(size[0] // 2, top_row))
+    assert px(size[0] - 1, size[1] - 1) == blue, dpi   # the masked corner of the square
+    square = [px(x, y) for x in range(size[0] * 5 // 6, size[0]) for y in range(size[1] * 3 // 4, size[1])]
+    assert not [p for p in square if p[0] > 96 and p[2] > 96 and p[1] < 96], (dpi, "magenta edge")
+    assert px(size[0] * 11 // 12, size[1] * 7 // 8) == (255, 255, 0, 255), (dpi, px(size[0] * 11 // 12, size[1] * 7 // 8))
+print("skinview display scales ok")
+PY
 # A long text in a scrolling list, with the scroll bar from a default list and a thumb image:
 # the thumb at the top, then (scrolled past the end) at the bottom.
 cat >"$work/license.xml" <<'XML'
@@ -77,17 +141,9 @@ PY
 "$run" "$exe" "$work/license.xml" --scroll license=100000 --out "$work/end.png"
 if "$run" "$exe" "$work/license.xml" --scroll nothing=5 --out "$work/none.png"; then echo "unknown container accepted"; exit 1; fi
 "$py" - "$work/top.png" "$work/end.png" <<'PY'
-import struct, sys, zlib
-def pixels(path):
-    png = open(path, "rb").read()
-    pos, idat = 8, b""
-    while pos < len(png):
-        n, = struct.unpack(">I", png[pos:pos + 4]); kind = png[pos + 4:pos + 8]; body = png[pos + 8:pos + 8 + n]
-        if kind == b"IHDR": w, h = struct.unpack(">II", body[:8])
-        if kind == b"IDAT": idat += body
-        pos += 12 + n
-    raw = zlib.decompress(idat)
-    return lambda x, y: tuple(raw[y * (w * 4 + 1) + 1 + x * 4:y * (w * 4 + 1) + 4 + x * 4])
+import os, sys
+sys.path.insert(0, os.path.dirname(sys.argv[1]))
+from pngread import rgb as pixels
 thumb, white = (0x20, 0x60, 0xC0), (255, 255, 255)
 top, end = pixels(sys.argv[1]), pixels(sys.argv[2])
 # The bar is 10 wide at the right of the inset (x 146..155), from y 4 to 115.
@@ -107,17 +163,9 @@ example=$(cd "$(dirname "${BASH_SOURCE[0]}")/../examples" && pwd)/license.xml
 "$run" "$exe" "$example" --out "$work/example_top.png"
 "$run" "$exe" "$example" --scroll license=100000 --out "$work/example_end.png"
 "$py" - "$work/example_top.png" "$work/example_end.png" <<'PY'
-import struct, sys, zlib
-def pixels(path):
-    png = open(path, "rb").read()
-    pos, idat = 8, b""
-    while pos < len(png):
-        n, = struct.unpack(">I", png[pos:pos + 4]); kind = png[pos + 4:pos + 8]; body = png[pos + 8:pos + 8 + n]
-        if kind == b"IHDR": w, h = struct.unpack(">II", body[:8])
-        if kind == b"IDAT": idat += body
-        pos += 12 + n
-    raw = zlib.decompress(idat)
-    return lambda x, y: tuple(raw[y * (w * 4 + 1) + 1 + x * 4:y * (w * 4 + 1) + 4 + x * 4])
+import os, sys
+sys.path.insert(0, os.path.dirname(sys.argv[1]))
+from pngread import rgb as pixels
 thumb, track, button, arrow = (0xC0,) * 3, (0xF0,) * 3, (0xDC,) * 3, (0x60,) * 3
 top, end = pixels(sys.argv[1]), pixels(sys.argv[2])
 for px in (top, end):
