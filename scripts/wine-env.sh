@@ -31,7 +31,8 @@ vx_wine_setup() {
   WINE32=${WINE32:-/usr/lib/wine/wine}
   WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver64}
   export WINEDEBUG=${VX_WINEDEBUG:--all}
-  export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+  # VX_DLLOVERRIDES adds overrides for one run (a test that lets planted native libraries load).
+  export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=${VX_DLLOVERRIDES:+;$VX_DLLOVERRIDES}"
   export LC_ALL=C.UTF-8
   export WINEARCH=win64
   VX_PRISTINE=$VX_WINE_STATE/prefix
