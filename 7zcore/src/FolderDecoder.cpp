@@ -64,6 +64,34 @@ Status MakeFilter(const CCoder& c, std::unique_ptr<IFilter>& filter) {
   return Status::Ok();
 }
 
+// What MakeCoder charges for one coder when its LZMA2 is not split; false when its properties
+// are malformed.
+bool SequentialCoderMemory(const CCoder& c, uint64_t unpack, bool prefetch, uint64_t& cost) {
+  cost = c.methodId != kMethodCopy ? kFixedDecoderCost : 0;
+  if (c.methodId == kMethodLzma) {
+    CLzmaProps props;
+    if (!ParseLzmaProps(c.props.data(), c.props.size(), props).ok()) return false;
+    cost += WindowFor(props.dictSize, unpack);
+  } else if (c.methodId == kMethodLzma2) {
+    uint64_t dict = 0;
+    if (c.props.size() != 1 || !Lzma2DictSize(c.props[0], dict)) return false;
+    cost += WindowFor(dict, unpack);
+  } else if (c.methodId == kMethodPpmd) {
+    CPpmdProps props;
+    if (!ParsePpmdProps(c.props.data(), c.props.size(), props).ok()) return false;
+    cost += CPpmdSource::MemoryFor(props.memory);
+  } else if (c.methodId == kMethodBzip2) {
+    cost += CBzip2Source::kMemory;
+  } else if (c.methodId == kMethodDeflate) {
+    cost += CDeflateSource::kMemory;
+  } else if (c.methodId == kMethodDeflate64) {
+    cost += CDeflate64Source::kMemory;
+  } else if (prefetch && (IsFilterMethod(c.methodId) || c.methodId == kMethodBcj2)) {
+    cost += CPrefetchSource::kBlocks * CPrefetchSource::kBlockSize;
+  }
+  return true;
+}
+
 }  // namespace
 
 CFolderDecoder::~CFolderDecoder() {
@@ -76,30 +104,10 @@ uint64_t CFolderDecoder::SequentialMemory(const CFolder& f, bool prefetch) {
   size_t out = 0;
   for (const CCoder& c : f.coders) {
     if (out >= f.unpackSizes.size()) return 0;
-    const uint64_t unpack = f.unpackSizes[out];
+    uint64_t cost = 0;
+    if (!SequentialCoderMemory(c, f.unpackSizes[out], prefetch, cost)) return 0;
+    total += cost;
     out += c.numOut;
-    if (c.methodId != kMethodCopy) total += kFixedDecoderCost;  // as MakeCoder charges
-    if (c.methodId == kMethodLzma) {
-      CLzmaProps props;
-      if (!ParseLzmaProps(c.props.data(), c.props.size(), props).ok()) return 0;
-      total += WindowFor(props.dictSize, unpack);
-    } else if (c.methodId == kMethodLzma2) {
-      uint64_t dict = 0;
-      if (c.props.size() != 1 || !Lzma2DictSize(c.props[0], dict)) return 0;
-      total += WindowFor(dict, unpack);
-    } else if (c.methodId == kMethodPpmd) {
-      CPpmdProps props;
-      if (!ParsePpmdProps(c.props.data(), c.props.size(), props).ok()) return 0;
-      total += CPpmdSource::MemoryFor(props.memory);
-    } else if (c.methodId == kMethodBzip2) {
-      total += CBzip2Source::kMemory;
-    } else if (c.methodId == kMethodDeflate) {
-      total += CDeflateSource::kMemory;
-    } else if (c.methodId == kMethodDeflate64) {
-      total += CDeflate64Source::kMemory;
-    } else if (prefetch && (IsFilterMethod(c.methodId) || c.methodId == kMethodBcj2)) {
-      total += CPrefetchSource::kBlocks * CPrefetchSource::kBlockSize;
-    }
   }
   return total;
 }
@@ -157,6 +165,14 @@ Status CFolderDecoder::Init(IInFile& file, const CArchiveDb& db, size_t folderIn
     out += c.numOut;
   }
   if (f.unpackSizes.size() != out) return Status::Corrupt("folder unpack sizes do not match its coders");
+  // What the coders will take at least, so that splitting LZMA2 over threads leaves room for
+  // the coders charged after it. A malformed coder fails when it is made.
+  coderMemory_.assign(f.coders.size(), 0);
+  memoryPending_ = 0;
+  for (size_t c = 0; c < f.coders.size(); ++c) {
+    SequentialCoderMemory(f.coders[c], f.unpackSizes[firstOut_[c]], prefetch_, coderMemory_[c]);
+    memoryPending_ += coderMemory_[c];
+  }
   if (f.firstPackStream + f.packedStreams.size() > db.packSizes.size())
     return Status::Corrupt("folder refers to pack streams that do not exist");
   // Every in-stream is fed exactly once: by a bind pair or by a packed stream.
@@ -217,6 +233,7 @@ Status CFolderDecoder::Build(uint32_t outIndex, unsigned depth, IByteSource*& re
 Status CFolderDecoder::MakeCoder(size_t ci, std::vector<IByteSource*>& inputs, IByteSource*& result) {
   const CCoder& c = folder_->coders[ci];
   const uint64_t unpack = folder_->unpackSizes[firstOut_[ci]];
+  memoryPending_ -= coderMemory_[ci];
   auto simple = [&]() -> Status {
     if (c.numIn != 1) return Status::Corrupt(MethodName(c.methodId) + " coder with several inputs");
     return Status::Ok();
@@ -258,9 +275,12 @@ Status CFolderDecoder::MakeCoder(size_t ci, std::vector<IByteSource*>& inputs, I
         threads = std::min<unsigned>(threads, unsigned(segments.size()));
         uint64_t largest = 0;
         for (const auto& seg : segments) largest = std::max(largest, seg.unpackSize);
-        uint64_t need = CLzma2ParallelSource::MemoryNeed(threads, WindowFor(dict, largest));
-        if (need <= memoryLeft_) {
-          memoryLeft_ -= need;
+        // Fewer threads when the budget cannot also hold the coders still to come; one
+        // thread is the sequential decoder below.
+        const uint64_t room = memoryLeft_ > memoryPending_ ? memoryLeft_ - memoryPending_ : 0;
+        while (threads >= 2 && CLzma2ParallelSource::MemoryNeed(threads, WindowFor(dict, largest)) > room) --threads;
+        if (threads >= 2) {
+          memoryLeft_ -= CLzma2ParallelSource::MemoryNeed(threads, WindowFor(dict, largest));
           auto* p = new CLzma2ParallelSource(*file_, std::move(segments), dict, threads, maxPiece_, stop_);
           sources_.emplace_back(p);
           VX7Z_TRY(p->Start());

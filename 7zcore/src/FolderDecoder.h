@@ -18,7 +18,8 @@ class CFolderDecoder {
   // Checks the graph (every stream bound once, no cycles, known methods, memory budget) and
   // builds the decoders. Dictionaries are min(declared, the coder's unpacked size).
   // With prefetch, an LZMA or LZMA2 decoder that feeds a filter runs on a thread of its own,
-  // and long LZMA2 streams are split over threads; those threads ask `stop` between blocks.
+  // and long LZMA2 streams are split over as many threads as the budget holds beside the
+  // folder's other coders (none: decoded on one); those threads ask `stop` between blocks.
   Status Init(IInFile& file, const CArchiveDb& db, size_t folderIndex, const CReadLimits& limits,
               bool prefetch = false, CStopSignal* stop = nullptr);
   ~CFolderDecoder();
@@ -42,6 +43,8 @@ class CFolderDecoder {
   size_t maxPiece_ = SIZE_MAX;
   uint64_t parallelMin_ = 0;
   uint64_t memoryLeft_ = 0;
+  uint64_t memoryPending_ = 0;         // sequential cost of the coders not made yet
+  std::vector<uint64_t> coderMemory_;  // sequential cost of each coder
   std::vector<uint32_t> firstIn_;   // first folder in-stream of each coder
   std::vector<uint32_t> firstOut_;  // first folder out-stream of each coder
   std::vector<bool> coderUsed_;

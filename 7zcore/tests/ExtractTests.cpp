@@ -8,6 +8,9 @@
 #include "ByteSource.h"
 #include "Crc32.h"
 #include "Extractor.h"
+#include "FolderDecoder.h"
+#include "Lzma2Parallel.h"
+#include "PrefetchSource.h"
 #include "PathClean.h"
 #include "TestSupport.h"
 #include "platform/PlatformIo.h"
@@ -176,6 +179,58 @@ TEST(Archives, SegmentsDecodedInParallelMatch7zz) {
   std::string a = Slurp(Fixture("good-lzma2-blocks.7z"));
   a[a.size() / 3] = char(a[a.size() / 3] ^ 0x21);
   EXPECT_EQ(TestMemory(a, SIZE_MAX, true).result(), Result::corrupt);
+}
+
+// A folder's whole output, read in pieces of at most 64 KiB.
+vx7z::Status ReadFolder(vx7z::IInFile& file, const vx7z::CArchiveDb& db, size_t folder, const vx7z::CReadLimits& limits,
+                        bool prefetch, std::string& out) {
+  vx7z::CFolderDecoder decoder;
+  VX7Z_TRY(decoder.Init(file, db, folder, limits, prefetch));
+  std::vector<uint8_t> buffer(64 << 10);
+  for (;;) {
+    size_t got = 0;
+    VX7Z_TRY(decoder.Output().Read(buffer.data(), buffer.size(), got));
+    if (got == 0) return vx7z::Status::Ok();
+    out.append(reinterpret_cast<const char*>(buffer.data()), got);
+  }
+}
+
+// LZMA2 split over threads leaves room for the BCJ filter after it: a budget that holds the
+// threads' windows and queues but not the filter as well decodes on fewer threads, or on one,
+// instead of refusing. Whatever number of threads the machine gives, one of these budgets is
+// the one the split just fits.
+TEST(Archives, ParallelLzma2LeavesRoomForTheFilterAfterIt) {
+  std::string bytes = Slurp(Fixture("good-bcj-lzma2-blocks.7z"));
+  vx7z::CMemoryInFile archive(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  vx7z::CArchiveDb db;
+  ASSERT_TRUE(vx7z::ReadArchive(archive, vx7z::CReadLimits(), db).ok());
+  ASSERT_EQ(db.folders.size(), 1u);
+  ASSERT_EQ(db.folders[0].coders.size(), 2u);
+  std::string expected;
+  ASSERT_TRUE(ReadFolder(archive, db, 0, vx7z::CReadLimits(), false, expected).ok());
+  ASSERT_GT(expected.size(), 4u * (128 << 10)) << "too few LZMA2 blocks to split";
+  const uint64_t window = 64 << 10;  // the dictionary: every block is larger
+  for (unsigned threads : {2u, 3u, 4u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads just fit");
+    vx7z::CReadLimits limits;
+    limits.parallelMinUnpack = 0;
+    // The filter takes its prefetch blocks and a coder's fixed cost on top: the budget misses that.
+    limits.memoryLimit = vx7z::CLzma2ParallelSource::MemoryNeed(threads, window) +
+                         vx7z::CPrefetchSource::kBlocks * vx7z::CPrefetchSource::kBlockSize;
+    std::string got;
+    vx7z::Status st = ReadFolder(archive, db, 0, limits, true, got);
+    ASSERT_TRUE(st.ok()) << st.Describe();
+    EXPECT_TRUE(got == expected);
+    // The whole archive, whose headers and entries take their share first: budgets from the
+    // split's bare need up, in steps smaller than the filter's cost, all pass its CRCs.
+    vx7z::CExtractOptions options;
+    options.limits.parallelMinUnpack = 0;
+    for (uint64_t extra = 0; extra < (8u << 20); extra += 512u << 10) {
+      options.limits.memoryLimit = vx7z::CLzma2ParallelSource::MemoryNeed(threads, window) + extra;
+      st = vx7z::ExtractArchive(archive, nullptr, options);
+      EXPECT_TRUE(st.ok()) << options.limits.memoryLimit << ": " << st.Describe();
+    }
+  }
 }
 
 // Folders taken from both ends by two lanes give 7zz's tree, one lane or two, with progress

@@ -123,6 +123,8 @@ def good_7zz():
     make_7zz("good-hc-off", mixed, ["-mhc=off"])
     make_7zz("good-hc-on", mixed, ["-mhc=on"])
     make_7zz("good-bcj-lzma2", mixed, ["-m0=BCJ", "-m1=LZMA2"])
+    # BCJ after LZMA2 in several blocks: the filter's memory comes after the split LZMA2's.
+    make_7zz("good-bcj-lzma2-blocks", mixed, ["-m0=BCJ", "-m1=LZMA2:d=64k:c=128k", "-mmt=2"])
     make_7zz("good-bcj2-lzma", mixed, ["-m0=BCJ2", "-m1=LZMA:d=1m", "-m2=LZMA:d=64k", "-m3=LZMA:d=64k",
                                        "-mb0s0:1", "-mb0s1:2", "-mb0s2:3"])
     make_7zz("good-arm64", mixed, ["-m0=ARM64", "-m1=LZMA2"])
