@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Counts the independently decodable blocks of the LZMA2 streams in a 7z archive.
 
-    lzma2_blocks.py ARCHIVE.7z [--min-resets N] [--max-size-of OTHER.7z PERCENT]
+    lzma2_blocks.py ARCHIVE.7z [--min-resets N] [--min-blocks N] [--max-size-of OTHER.7z PERCENT]
 
 The packed streams of a 7z archive lie between the 32-byte start header and the header
 block; with a compressed header, the header's own packed stream (LZMA) comes last and is left
@@ -12,7 +12,10 @@ chunks can be walked without decoding. A chunk that resets the dictionary (contr
 an LZMA chunk with control 0xE0 and above) starts a block that a parallel extractor can
 decode on its own.
 
-Prints "streams=S chunks=C resets=R packed=P" and exits 1 when the walk does not end exactly
+--min-resets counts the resets of all streams together; --min-blocks those of the one stream
+that has the most, which is what one folder gives a parallel extractor to share out.
+
+Prints "streams=S chunks=C resets=R blocks=B packed=P" and exits 1 when the walk does not end exactly
 at the header, or when a given limit is not met.
 """
 import os
@@ -21,11 +24,12 @@ import sys
 
 
 def walk(data, start, end):
-    streams = chunks = resets = 0
+    streams = chunks = resets = most = 0
     pos = start
     while pos < end:
         streams += 1
         first = True
+        before = resets
         while True:
             if pos >= end:
                 raise ValueError(f"stream runs past the packed area at {pos}")
@@ -48,9 +52,10 @@ def walk(data, start, end):
                 raise ValueError(f"stream at {pos} does not start with a dictionary reset")
             first = False
             chunks += 1
+        most = max(most, resets - before)
     if pos != end:
         raise ValueError(f"walk ended at {pos}, header starts at {end}")
-    return streams, chunks, resets
+    return streams, chunks, resets, most
 
 
 def read_number(data, pos):
@@ -78,11 +83,13 @@ def packed_end(data, next_offset):
 def main():
     args = sys.argv[1:]
     path = args.pop(0)
-    min_resets, other, percent = None, None, None
+    min_resets, min_blocks, other, percent = None, None, None, None
     while args:
         opt = args.pop(0)
         if opt == "--min-resets":
             min_resets = int(args.pop(0))
+        elif opt == "--min-blocks":
+            min_blocks = int(args.pop(0))
         elif opt == "--max-size-of":
             other, percent = args.pop(0), float(args.pop(0))
     data = open(path, "rb").read()
@@ -92,15 +99,18 @@ def main():
     next_offset = struct.unpack("<Q", data[12:20])[0]
     try:
         end = packed_end(data, next_offset)
-        streams, chunks, resets = walk(data, 32, end)
+        streams, chunks, resets, most = walk(data, 32, end)
     except ValueError as e:
         print(f"{path}: {e}")
         return 1
-    print(f"{os.path.basename(path)}: streams={streams} chunks={chunks} resets={resets} packed={end - 32} "
+    print(f"{os.path.basename(path)}: streams={streams} chunks={chunks} resets={resets} blocks={most} packed={end - 32} "
           f"size={len(data)}")
     ok = True
     if min_resets is not None and resets < min_resets:
         print(f"only {resets} dictionary resets, wanted at least {min_resets}")
+        ok = False
+    if min_blocks is not None and most < min_blocks:
+        print(f"no stream holds {min_blocks} independent blocks (at most {most})")
         ok = False
     if other:
         base = os.path.getsize(other)
