@@ -208,7 +208,21 @@ TEST(Created, EveryFolderAndFileIsReportedBeforeItIsWritten) {
       EXPECT_EQ(replaced, wantFiles);
     }
   }
-  ExpectSameTree(ref, dest, true);
+  bool dirTimes = true;
+#ifdef _WIN32
+  // A listening caller owns the backups of what the second run replaced: each holds the old bytes.
+  // Deleting them here touches their folders' times, which are then no longer the archive's.
+  dirTimes = false;
+  for (const auto& f : refFiles) {
+    const fs::path backup = U8(f + ".~vxold");
+    std::error_code ec;
+    ASSERT_TRUE(fs::is_regular_file(backup, ec)) << "no backup beside " << f;
+    EXPECT_EQ(ReadFile(backup), oldBytes[f]) << f;
+    fs::permissions(backup, fs::perms::owner_write, fs::perm_options::add, ec);
+    fs::remove(backup, ec);
+  }
+#endif
+  ExpectSameTree(ref, dest, dirTimes);
   RemoveTree(base);
 }
 
