@@ -809,9 +809,11 @@ def unicode_folders(j):
     drive = j.map_drive("d", "drive-d")
     os.makedirs(os.path.join(drive, "安装", "软件"))
     os.makedirs(os.path.join(drive, "Ｇａｍｅｓ"))
-    # The tree lists "Ｇａｍｅｓ" before "安装".
+    # The tree lists "Ｇａｍｅｓ" before "安装". Once Ostrel is installed under D:\安装\软件, the
+    # options page offers that folder and the picker opens on it: up to "安装", then the folder
+    # listed before it.
     for chosen, keys in (("D:\\安装\\软件", TO_DRIVE_D + ["Right", "Down", "Down", "Right", "Down"]),
-                         ("D:\\Ｇａｍｅｓ", TO_DRIVE_D + ["Right", "Down"])):
+                         ("D:\\Ｇａｍｅｓ", ["Left", "Up"])):
         j.start()
         j.wait_page(0)
         j.click("customBtn")
