@@ -266,8 +266,9 @@ class Journey:
             "DisplayVersion": "9.3.3.0",
             "Publisher": "Halvenor",
         }
+        entry = self.prefix.reg_strings(self.uninstall_key)
         for value, expected in rows.items():
-            got = self.prefix.reg_query(self.uninstall_key, value)
+            got = entry.get(value)
             check(got == expected, "uninstall value %s is %r, not %r" % (value, got, expected))
 
     def expect_product(self, install_dir):

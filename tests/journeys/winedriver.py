@@ -125,11 +125,20 @@ class WinePrefix:
         return self.reg_strings(key).get(value)
 
     def reg_strings(self, key):
-        """The string values of a key, name to text ({} when the key does not exist)."""
+        """The string values of a key, name to text ({} when the key does not exist). A `reg export`
+        that fails while the key exists is told and tried again: once it was read as a missing
+        value, which is a different fault."""
         exported = os.path.join(self.drive_c, "vx-reg-export.reg")
-        r = self._run(self.wine64, ["reg", "export", key, "C:\\vx-reg-export.reg", "/y"])
-        if r.returncode != 0 or not os.path.exists(exported):
-            return {}
+        for attempt in range(3):
+            r = self._run(self.wine64, ["reg", "export", key, "C:\\vx-reg-export.reg", "/y"])
+            if r.returncode == 0 and os.path.exists(exported):
+                break
+            if not self.reg_key_exists(key):
+                return {}
+            print("reg export %s failed (exit %d) on a key that exists: %s" % (key, r.returncode, r.stdout.strip()))
+            time.sleep(0.5)
+        else:
+            raise RuntimeError("reg export %s failed on a key that exists: %s" % (key, r.stdout))
         with open(exported, "rb") as f:
             text = f.read().decode("utf-16")
         os.remove(exported)
