@@ -1,11 +1,11 @@
 #include "Removal.h"
 
 #include "InstallRecordFile.h"
+#include "LinkTarget.h"
 #include "SetupPaths.h"
 #include "UninstallEntry.h"
 
 #include <windows.h>
-#include <objbase.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
 
@@ -105,26 +105,6 @@ StepResult RemoveEntry(RecordEntry entry, const CUIString& installDir)
     if (!location.is_empty() && !SamePath(location, installDir)) return StepResult::Done;
     LSTATUS removed = RegDeleteKeyW(where.root, where.subkey);
     return removed == ERROR_SUCCESS || removed == ERROR_FILE_NOT_FOUND ? StepResult::Done : StepResult::Failed;
-}
-
-// The target a link starts, as stored; empty when the link cannot be read.
-CUIString LinkTarget(const CUIString& linkPath)
-{
-    CUIString target;
-    IShellLinkW* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                reinterpret_cast<void**>(&link))))
-        return target;
-    IPersistFile* file = nullptr;
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))))
-    {
-        wchar_t path[MAX_PATH] = {};
-        if (SUCCEEDED(file->Load(linkPath, STGM_READ)) && link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH) == S_OK)
-            target = path;
-        file->Release();
-    }
-    link->Release();
-    return target;
 }
 
 // True when `path`, or a folder between `installDir` and it, is a junction or a symbolic link.

@@ -1,4 +1,5 @@
 #include "BuildUnderTest.h"
+#include "LinkTarget.h"
 #include "Registration.h"
 #include "UninstallEntry.h"
 #include "VXReg2.h"
@@ -162,26 +163,6 @@ std::wstring ShellFolder(int csidl)
     return buffer;
 }
 
-std::wstring LinkTarget(const std::wstring& path)
-{
-    std::wstring target;
-    IShellLinkW* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                reinterpret_cast<void**>(&link))))
-        return target;
-    IPersistFile* file = nullptr;
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))))
-    {
-        wchar_t buffer[1024];
-        if (SUCCEEDED(file->Load(path.c_str(), STGM_READ)) &&
-            SUCCEEDED(link->GetPath(buffer, 1024, nullptr, SLGP_RAWPATH)))
-            target = buffer;
-        file->Release();
-    }
-    link->Release();
-    return target;
-}
-
 } // namespace
 
 // Runs in its own fresh prefix, like the rest of this program: the keys start absent.
@@ -228,8 +209,8 @@ TEST(Registration, MenuLinksFollowTheEntryIntoTheUsersOwnMenu)
     ASSERT_EQ(2u, user.menu.links.size());
     EXPECT_EQ(userMenu + L"\\Ostrel.lnk", std::wstring(user.menu.links[0].data()));
     EXPECT_EQ(userMenu + L"\\卸载Ostrel.lnk", std::wstring(user.menu.links[1].data()));
-    EXPECT_EQ(dir + L"\\VXApp.exe", LinkTarget(userMenu + L"\\Ostrel.lnk"));
-    EXPECT_EQ(dir + L"\\VXUnInstall.exe", LinkTarget(userMenu + L"\\卸载Ostrel.lnk"));
+    EXPECT_EQ(dir + L"\\VXApp.exe", std::wstring(LinkTarget((userMenu + L"\\Ostrel.lnk").c_str())));
+    EXPECT_EQ(dir + L"\\VXUnInstall.exe", std::wstring(LinkTarget((userMenu + L"\\卸载Ostrel.lnk").c_str())));
     EXPECT_FALSE(IsDirectory(commonMenu));
 
     // With the rights, all users get the entry and the menu.
@@ -237,6 +218,6 @@ TEST(Registration, MenuLinksFollowTheEntryIntoTheUsersOwnMenu)
     EXPECT_EQ(UninstallEntryPlace::Machine, machine.entryPlace);
     ExpectEntry(kPlain, dir);
     EXPECT_EQ(commonMenu, std::wstring(machine.menu.folder.data()));
-    EXPECT_EQ(dir + L"\\VXApp.exe", LinkTarget(commonMenu + L"\\Ostrel.lnk"));
+    EXPECT_EQ(dir + L"\\VXApp.exe", std::wstring(LinkTarget((commonMenu + L"\\Ostrel.lnk").c_str())));
     CoUninitialize();
 }
