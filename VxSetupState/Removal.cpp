@@ -188,10 +188,15 @@ RemovalPlan PlanRemoval(const CUIString& installDir, const CUIString& self)
     }
     plan.createdParents = record.createdParents;
 
+    // The running uninstaller and the finisher beside it stay: the finisher removes both once
+    // the uninstaller has ended.
+    const int selfSlash = self.reverse_find(L'\\');
+    const CUIString finisher = selfSlash < 0 ? CUIString() : self.left(selfSlash + 1) + kFinisherProgramName;
     for (const std::wstring& rel : record.files)
     {
         CUIString path = Join(installDir, rel);
-        if (!SamePath(path, self) && rel != kRecordFileName) plan.steps.push_back({StepKind::File, path, RecordEntry::None});
+        if (SamePath(path, self) || (!finisher.is_empty() && SamePath(path, finisher)) || rel == kRecordFileName) continue;
+        plan.steps.push_back({StepKind::File, path, RecordEntry::None});
     }
     // Deepest first, so that a folder is empty of our files when its turn comes.
     std::vector<std::wstring> folders = record.folders;

@@ -48,8 +48,9 @@ struct RemovalPlan
     bool folderIsOurs = false;
 };
 
-// The plan for the install folder `installDir`; `self` (the running uninstaller) is left out, as
-// a program cannot delete itself while it runs.
+// The plan for the install folder `installDir`; `self` (the running uninstaller) and the finisher
+// beside it are left out, as a program cannot delete itself while it runs: the finisher removes
+// both after it.
 RemovalPlan PlanRemoval(const CUIString& installDir, const CUIString& self);
 
 enum class StepResult
