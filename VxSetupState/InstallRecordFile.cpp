@@ -103,6 +103,8 @@ InstallRecord RecordOfJournal(const CUIString& installDir, const std::vector<Jou
             break;
         case JournalKind::Entry:
             break;  // where the entry went is the record's own field
+        case JournalKind::RetiredFile:
+            break;  // the other installation's, gone once the run is kept
         }
     }
     return record;

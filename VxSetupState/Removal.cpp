@@ -246,6 +246,21 @@ StepResult RunRemovalStep(const RemovalStep& step, const CUIString& installDir)
     return StepResult::Failed;
 }
 
+bool RemovalStepApplies(const RemovalStep& step, const CUIString& installDir)
+{
+    const bool there = !step.path.is_empty() && GetFileAttributesW(ExtendedPath(step.path)) != INVALID_FILE_ATTRIBUTES;
+    switch (step.kind)
+    {
+    case StepKind::File:
+    case StepKind::Record:
+    case StepKind::Folder: return there && !ReachesALink(installDir, step.path);
+    case StepKind::MenuFolder: return there;
+    case StepKind::Link: return there && IsInsideFolder(installDir, LinkTarget(step.path));
+    case StepKind::Entry: return EntryNames(step.entry, installDir);
+    }
+    return false;
+}
+
 bool IsProductRunning(const CUIString& installDir)
 {
     CUIString product = installDir + L"\\VXApp.exe";

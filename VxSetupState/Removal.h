@@ -62,5 +62,10 @@ enum class StepResult
 
 StepResult RunRemovalStep(const RemovalStep& step, const CUIString& installDir);
 
+// Whether the step has something of this installation to remove: a file or folder that is there,
+// reached through no junction or symbolic link; a link that is there and points into
+// `installDir`; an entry that names it; a menu folder that is there.
+bool RemovalStepApplies(const RemovalStep& step, const CUIString& installDir);
+
 // True when the product in `installDir` runs (a VXApp.exe started from there).
 bool IsProductRunning(const CUIString& installDir);
