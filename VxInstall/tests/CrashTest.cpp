@@ -259,9 +259,9 @@ TEST(Crash, ARecordThatCannotBeWrittenTakesTheInstallationBack)
 }
 
 // An installation into another folder than the one already on the machine: the old one goes,
-// through its record, within the same run. Killed at any step and recovered, the machine holds
-// the old installation whole and nothing of the new one; kept, the new one alone, with nothing
-// of the old one left over.
+// through its record, within the same run. Failed, or killed at any step and recovered, the
+// machine holds the old installation whole and nothing of the new one; kept, the new one alone,
+// with nothing of the old one left over.
 TEST(Crash, AnInstallElsewhereKilledAtAnyStepLeavesOneInstallationWhole)
 {
     const std::wstring archive = Archive();
@@ -269,6 +269,17 @@ TEST(Crash, AnInstallElsewhereKilledAtAnyStepLeavesOneInstallationWhole)
     const std::wstring first = base + L"\\first\\Kestvane", second = base + L"\\second\\Kestvane";
     ASSERT_EQ(0u, StartChild(archive, first, 0, 0)) << "the first installation";
     const std::map<std::wstring, std::string> before = Snapshot(base);
+
+    // A file of the first installation held open (the product runs): the run fails and is taken
+    // back whole.
+    HANDLE held = CreateFileW((first + L"\\bin\\cryptsp.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    EXPECT_EQ(4u, StartChild(archive, second, 0, 0)) << "the child's code for a run not kept";
+    CloseHandle(held);
+    ExpectSame(before, Snapshot(base));
+    EXPECT_FALSE(RecoverJournal(second.c_str()).found) << "a journal was left";
+
     size_t step = 1;
     for (;; ++step)
     {
