@@ -37,7 +37,7 @@ InstallRegistration RegisterInstallation(const wchar_t* installDir, bool wow64, 
     return done;
 }
 
-FinishedInstallation FinishInstallation(const wchar_t* installDir, CInstallJournal& journal)
+FinishedInstallation FinishInstallation(const wchar_t* installDir, CInstallJournal& journal, KeyCreateFn createKey)
 {
     FinishedInstallation finished;
     CUIString dir(installDir);
@@ -46,7 +46,13 @@ FinishedInstallation FinishInstallation(const wchar_t* installDir, CInstallJourn
     const CUIString other = ExistingInstallation();
     const bool elsewhere = !other.is_empty() && !SamePath(other, dir) && !IsInsideFolder(other, dir) &&
                            !IsInsideFolder(dir, other);
-    finished.registration = RegisterInstallation(dir, &journal);
+    finished.registration = RegisterInstallation(dir, IsRunningUnderWow64(), createKey, &journal);
+    if (finished.registration.entryPlace == UninstallEntryPlace::Failed)
+    {
+        finished.entryFailed = true;
+        finished.undone = journal.Rollback(0);
+        return finished;
+    }
     Retirement retired;
     if (elsewhere) retired = RetireInstallation(other, journal);
     if (!retired.ok)

@@ -37,5 +37,9 @@ struct FinishedInstallation
     bool undone = true;         // not kept: everything was taken back
     uint32_t recordError = 0;
     CUIString retireFailedPath; // not kept because this, of the other installation, could not step aside
+    bool entryFailed = false;   // not kept because the uninstall entry could not be written whole
 };
-FinishedInstallation FinishInstallation(const wchar_t* installDir, CInstallJournal& journal);
+// An entry that could not be written whole fails the same way (`entryFailed`). `createKey`
+// opens the entry's keys (tests give a stand-in).
+FinishedInstallation FinishInstallation(const wchar_t* installDir, CInstallJournal& journal,
+                                        KeyCreateFn createKey = &CreateKeyForWriting);

@@ -52,7 +52,8 @@ InstallRecord RecordOfJournal(const CUIString& installDir, const std::vector<Jou
     {
     case UninstallEntryPlace::Machine: record.entry = wow64 ? RecordEntry::MachineWow6432 : RecordEntry::Machine; break;
     case UninstallEntryPlace::CurrentUser: record.entry = RecordEntry::CurrentUser; break;
-    case UninstallEntryPlace::None: record.entry = RecordEntry::None; break;
+    case UninstallEntryPlace::None:
+    case UninstallEntryPlace::Failed: record.entry = RecordEntry::None; break;
     }
     const ShellPlace places[] = {ShellPlace::Desktop, ShellPlace::CommonPrograms, ShellPlace::UserPrograms};
     CUIString placeFolders[3];
