@@ -1,6 +1,8 @@
 #include "Registration.h"
 
 #include "InstallRecordFile.h"
+#include "Retirement.h"
+#include "SetupPaths.h"
 
 #include <shlobj.h>
 
@@ -35,15 +37,36 @@ InstallRegistration RegisterInstallation(const wchar_t* installDir, bool wow64, 
     return done;
 }
 
-FinishedInstallation FinishInstallation(const wchar_t* installDir, CInstallJournal& journal)
+FinishedInstallation FinishInstallation(const wchar_t* installDir, CInstallJournal& journal, KeyCreateFn createKey)
 {
     FinishedInstallation finished;
     CUIString dir(installDir);
-    finished.registration = RegisterInstallation(dir, &journal);
+    // Read before the entry is written over. One folder inside the other is one installation
+    // grown, not two: nothing is retired then.
+    const CUIString other = ExistingInstallation();
+    const bool elsewhere = !other.is_empty() && !SamePath(other, dir) && !IsInsideFolder(other, dir) &&
+                           !IsInsideFolder(dir, other);
+    finished.registration = RegisterInstallation(dir, IsRunningUnderWow64(), createKey, &journal);
+    if (finished.registration.entryPlace == UninstallEntryPlace::Failed)
+    {
+        finished.entryFailed = true;
+        finished.undone = journal.Rollback(0);
+        return finished;
+    }
+    Retirement retired;
+    if (elsewhere) retired = RetireInstallation(other, journal);
+    if (!retired.ok)
+    {
+        finished.recordError = GetLastError();
+        finished.retireFailedPath = retired.failedPath;
+        finished.undone = journal.Rollback(0);
+        return finished;
+    }
     InstallRecord record = RecordOfJournal(dir, journal.Items(), finished.registration.entryPlace, IsRunningUnderWow64());
     if (WriteInstallRecordFile(dir, record))
     {
         journal.Commit(0);
+        RemoveRetiredFolders(retired);
         finished.kept = true;
         return finished;
     }

@@ -47,17 +47,32 @@ bool CVXInstallPage3::FinishInstall()
     if (menu.folderCreated) m_outcome->menuFolders.push_back(menu.folder);
     m_outcome->links.insert(m_outcome->links.end(), menu.links.begin(), menu.links.end());
     if (finished.kept) return m_finishedWell = true;
-    // Without a record the installation could not be removed: a failure like the others.
+    // Without a record or a whole entry the installation could not be removed, and an earlier
+    // installation that cannot go would be left orphaned: failures like the others.
+    const bool retireFailed = !finished.retireFailedPath.is_empty();
     InstallResult failed;
-    failed.failure = InstallFailure::FolderNotWritable;
+    failed.failure = retireFailed ? InstallFailure::FileInUse : InstallFailure::FolderNotWritable;
     failed.systemError = finished.recordError;
-    failed.path = JoinPath(dir, kRecordFileName);
-    failed.reason = "cannot write the install record";
+    failed.path = retireFailed ? finished.retireFailedPath : JoinPath(dir, kRecordFileName);
+    failed.reason = retireFailed ? "cannot remove the installation in another folder" : "cannot write the install record";
+    if (finished.entryFailed)
+    {
+        failed.path = UninstallSubkey(IsRunningUnderWow64());
+        failed.reason = "cannot write the uninstall entry";
+    }
     failed.undone = finished.undone;
     m_outcome->AttemptFinished(failed);
     WriteLog(CUIString(L"VxInstall\\VXInstallPage3 CVXInstallPage3::FinishInstall ") + FailureLogMessage(failed));
-    AskOverMainWindow(m_manager, L"安装失败", L"无法写入安装记录，安装已撤销，电脑上的内容已恢复原样。请选择其他目录后重新安装。",
-                      nullptr, kExitText, false);
+    if (retireFailed)
+        AskOverMainWindow(m_manager, L"安装失败",
+                          L"原来安装的 Ostrel 无法移除，可能正在运行。安装已撤销，电脑上的内容已恢复原样。请关闭 Ostrel 后重新安装。",
+                          nullptr, kExitText, false);
+    else if (finished.entryFailed)
+        AskOverMainWindow(m_manager, L"安装失败", L"无法写入卸载信息，安装已撤销，电脑上的内容已恢复原样。请稍后重新安装。",
+                          nullptr, kExitText, false);
+    else
+        AskOverMainWindow(m_manager, L"安装失败", L"无法写入安装记录，安装已撤销，电脑上的内容已恢复原样。请选择其他目录后重新安装。",
+                          nullptr, kExitText, false);
     return m_finishedWell = false;
 }
 

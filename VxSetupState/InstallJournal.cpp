@@ -106,6 +106,13 @@ bool UndoJournalItem(const JournalItem& item)
         if (!DeleteIfThere(item.path)) return false;
         return MoveFileExW(ExtendedPath(backup), ExtendedPath(item.path), 0) != 0;
     }
+    case JournalKind::RetiredFile:
+    {
+        // Written down before the rename: until the backup is there, the file has not moved.
+        const CUIString backup = item.path + kBackupSuffix;
+        if (!Exists(backup)) return true;
+        return MoveFileExW(ExtendedPath(backup), ExtendedPath(item.path), 0) != 0;
+    }
     case JournalKind::Folder:
     case JournalKind::MenuFolder: return RemoveFolderIfThere(item.path);
     case JournalKind::Entry:
@@ -254,6 +261,28 @@ void CInstallJournal::AddEntry(const wchar_t* rootAndSubkey, bool existed)
     if (existed && SplitEntry(item.path, &root, &subkey) && CopyKey(root, subkey, subkey + kBackupSuffix))
         item.backup = item.path + kBackupSuffix;
     Append(item);
+}
+
+bool CInstallJournal::RetireFile(const wchar_t* path)
+{
+    JournalItem item{path, JournalKind::RetiredFile, CUIString(), false};
+    item.backup = item.path + kBackupSuffix;
+    // A backup found later must be the one this run made.
+    if (!DeleteIfThere(item.backup)) return false;
+    Append(item);
+    if (WriteFailed()) return false;
+    return MoveFileExW(ExtendedPath(item.path), ExtendedPath(item.backup), 0) != 0;
+}
+
+bool CInstallJournal::RetireEntry(const wchar_t* rootAndSubkey)
+{
+    JournalItem item{rootAndSubkey, JournalKind::Entry, CUIString(), true};
+    HKEY root = nullptr;
+    CUIString subkey;
+    if (!SplitEntry(item.path, &root, &subkey)) return false;
+    item.backup = item.path + kBackupSuffix;
+    Append(item);
+    return !WriteFailed() && CopyKey(root, subkey, subkey + kBackupSuffix) && DeleteKeyIfThere(root, subkey);
 }
 
 std::vector<JournalItem> CInstallJournal::Items() const

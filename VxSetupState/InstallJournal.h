@@ -11,7 +11,8 @@
 // A file the extraction replaces is never written into: the library writes the new bytes to
 // "NAME.~vxnew" and, once they are complete, renames the old file to "NAME.~vxold" and the new
 // one to NAME. Undoing the run renames the backup back (bytes, times and attributes with it);
-// keeping the run deletes the backups.
+// keeping the run deletes the backups. The files of an installation in another folder that the
+// run replaces step aside the same way, by a rename to their backups.
 #pragma once
 
 #include "core/UIString.h"
@@ -33,6 +34,8 @@ enum class JournalKind
     Link,          // a shortcut file written by the run (desktop or Programs menu)
     MenuFolder,    // a Programs-menu folder the run created
     Entry,         // an uninstall entry written by the run: "HKLM\subkey" or "HKCU\subkey"
+    RetiredFile,   // a file or link of the installation in another folder that this run replaces:
+                   // renamed to `backup`, deleted once the run is kept
 };
 
 struct JournalItem
@@ -76,6 +79,12 @@ public:
     void AddLink(const wchar_t* path, bool existed);
     void AddMenuFolder(const wchar_t* path);
     void AddEntry(const wchar_t* rootAndSubkey, bool existed);
+
+    // The installation in another folder goes within this run: the file (or link) is written
+    // down, then renamed to its backup; the entry at "HKLM\subkey" or "HKCU\subkey" is written
+    // down, copied aside and deleted. False when it could not step aside (it stays where it was).
+    bool RetireFile(const wchar_t* path);
+    bool RetireEntry(const wchar_t* rootAndSubkey);
 
     // What the run created, in order (a copy: the journal may grow meanwhile).
     std::vector<JournalItem> Items() const;

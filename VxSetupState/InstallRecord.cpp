@@ -115,12 +115,6 @@ bool DecodeUtf8(const std::string& in, std::wstring* out)
     return true;
 }
 
-bool IsForbiddenChar(wchar_t c)
-{
-    return c < 0x20 || c == L':' || c == L'/' || c == L'*' || c == L'?' || c == L'"' || c == L'<' || c == L'>' ||
-           c == L'|';
-}
-
 template <typename T>
 void AddMissing(std::vector<T>& to, const std::vector<T>& from)
 {
@@ -154,24 +148,7 @@ uint32_t RecordCrc32(const char* data, size_t size)
     return ~crc;
 }
 
-bool IsConfinedRelativePath(const std::wstring& path)
-{
-    if (path.empty() || path.size() > kMaxRecordPath) return false;
-    size_t start = 0;
-    while (start <= path.size())
-    {
-        size_t end = path.find(L'\\', start);
-        if (end == std::wstring::npos) end = path.size();
-        std::wstring part = path.substr(start, end - start);
-        if (part.empty() || part == L"." || part == L"..") return false;
-        // Windows trims trailing dots and spaces: "..." or "a. " would name something else.
-        if (part.back() == L'.' || part.back() == L' ') return false;
-        for (wchar_t c : part)
-            if (IsForbiddenChar(c)) return false;
-        start = end + 1;
-    }
-    return true;
-}
+bool IsConfinedRelativePath(const std::wstring& path) { return IsConfinedRelativePath(path.data(), path.size()); }
 
 std::string WriteInstallRecord(const InstallRecord& record)
 {

@@ -16,6 +16,8 @@
 // Pure code: no Win32, so that the reader can be tried on any bytes.
 #pragma once
 
+#include "PathRules.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -56,9 +58,7 @@ struct InstallRecord
 };
 
 const int kRecordVersion = 1;
-const int kMaxRecordParents = 8;
 const size_t kMaxRecordBytes = 16u * 1024 * 1024;
-const size_t kMaxRecordPath = 1024;       // characters of one relative path
 extern const wchar_t kRecordFileName[];   // the record's name inside the install folder
 
 enum class RecordStatus
@@ -78,9 +78,7 @@ struct RecordReadResult
     InstallRecord record; // complete only when status is Ok
 };
 
-// A path that stays inside the folder it is relative to: no drive, root, "." or ".." part, no
-// empty part, no ':' (drives, streams), no wildcard or control character, no part that Windows
-// would trim (a trailing dot or space), at most kMaxRecordPath characters.
+// IsConfinedRelativePath (PathRules.h) on a whole string.
 bool IsConfinedRelativePath(const std::wstring& path);
 
 std::string WriteInstallRecord(const InstallRecord& record);

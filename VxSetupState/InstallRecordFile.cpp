@@ -52,7 +52,8 @@ InstallRecord RecordOfJournal(const CUIString& installDir, const std::vector<Jou
     {
     case UninstallEntryPlace::Machine: record.entry = wow64 ? RecordEntry::MachineWow6432 : RecordEntry::Machine; break;
     case UninstallEntryPlace::CurrentUser: record.entry = RecordEntry::CurrentUser; break;
-    case UninstallEntryPlace::None: record.entry = RecordEntry::None; break;
+    case UninstallEntryPlace::None:
+    case UninstallEntryPlace::Failed: record.entry = RecordEntry::None; break;
     }
     const ShellPlace places[] = {ShellPlace::Desktop, ShellPlace::CommonPrograms, ShellPlace::UserPrograms};
     CUIString placeFolders[3];
@@ -103,6 +104,8 @@ InstallRecord RecordOfJournal(const CUIString& installDir, const std::vector<Jou
             break;
         case JournalKind::Entry:
             break;  // where the entry went is the record's own field
+        case JournalKind::RetiredFile:
+            break;  // the other installation's, gone once the run is kept
         }
     }
     return record;

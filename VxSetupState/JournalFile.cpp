@@ -37,6 +37,7 @@ const KindName kKinds[] = {
     {JournalKind::Folder, "folder", false},     {JournalKind::File, "file", false},
     {JournalKind::ReplacedFile, "replaced", false}, {JournalKind::Link, "link", true},
     {JournalKind::MenuFolder, "menu", false},   {JournalKind::Entry, "entry", true},
+    {JournalKind::RetiredFile, "retired", false},
 };
 
 bool ParseLine(const std::string& line, JournalItem* item)
@@ -55,7 +56,7 @@ bool ParseLine(const std::string& line, JournalItem* item)
             rest = rest.substr(2);
         }
         if (!FromUtf8(rest, &item->path)) return false;
-        const bool backedUp = k.kind == JournalKind::ReplacedFile || item->existed;
+        const bool backedUp = k.kind == JournalKind::ReplacedFile || k.kind == JournalKind::RetiredFile || item->existed;
         item->backup = backedUp ? item->path + kBackupSuffix : CUIString();
         return true;
     }

@@ -6,6 +6,7 @@
 //   link 0 C:\Users\Public\Desktop\Ostrel.lnk   1 when one was there before (kept as NAME.~vxold)
 //   menu C:\ProgramData\...\Programs\Ostrel
 //   entry 0 HKLM\Software\...\Uninstall\{...}   1 when it was there before (kept as KEY.~vxold)
+//   retired D:\Old\Kestvane\VXApp.exe    of the installation in another folder: its backup is path + ".~vxold"
 // The file is read back by the recovery of a killed run: it is outside input, every line is
 // checked, and what it names is confined (see JournalRecovery.h).
 #pragma once

@@ -1,6 +1,7 @@
 #include "JournalRecovery.h"
 
 #include "InstallJournal.h"
+#include "InstallRecord.h"
 #include "JournalFile.h"
 #include "Removal.h"
 #include "SetupPaths.h"
@@ -45,6 +46,21 @@ bool EndsWithNoCase(const CUIString& text, const wchar_t* tail)
     return text.length() >= n && text.right(n).compare_no_case(tail) == 0;
 }
 
+// Whether `path` lies inside an installation: a folder above it holds a record, or the backup
+// of one that stepped aside.
+bool InsideAnInstallation(const CUIString& path)
+{
+    const CUIString normal = NormalizePath(path);
+    for (int cut = normal.reverse_find(L'\\'); cut > 2; cut = normal.left(cut).reverse_find(L'\\'))
+    {
+        const CUIString record = JoinPath(normal.left(cut), kRecordFileName);
+        if (GetFileAttributesW(ExtendedPath(record)) != INVALID_FILE_ATTRIBUTES ||
+            GetFileAttributesW(ExtendedPath(record + kBackupSuffix)) != INVALID_FILE_ATTRIBUTES)
+            return true;
+    }
+    return false;
+}
+
 // Whether a run into `installDir` could have written what the item names.
 bool Confined(const CUIString& installDir, const JournalItem& item)
 {
@@ -55,6 +71,7 @@ bool Confined(const CUIString& installDir, const JournalItem& item)
     case JournalKind::Folder:
         return IsInsideFolder(installDir, item.path) || SamePath(installDir, item.path) || IsInsideFolder(item.path, installDir);
     case JournalKind::Link: return EndsWithNoCase(item.path, L".lnk");
+    case JournalKind::RetiredFile: return EndsWithNoCase(item.path, L".lnk") || InsideAnInstallation(item.path);
     case JournalKind::MenuFolder: return NormalizePath(item.path).find(L'\\') > 2;  // never a drive's root
     case JournalKind::Entry:
         for (const CUIString& own : {CUIString(L"HKLM\\") + UninstallSubkey(false), CUIString(L"HKLM\\") + UninstallSubkey(true),
@@ -94,14 +111,20 @@ JournalRecoveryResult RecoverJournal(const CUIString& installDir)
     if (!ParseJournal(bytes, &items)) return result;
     result.readable = true;
     result.items = items.size();
+    auto dropFile = [&file] {
+        DeleteFileW(ExtendedPath(file));
+        DeleteFileW(ExtendedPath(file + L".new"));
+    };
     for (auto it = items.rbegin(); it != items.rend(); ++it)
     {
+        // The install folder the run made holds the file: once all it held is taken back, the
+        // file goes first, so that the folder is empty (only the folders above it are left).
+        if (it->kind == JournalKind::Folder && result.notUndone == 0 && SamePath(it->path, installDir)) dropFile();
         if (!Confined(installDir, *it)) ++result.refused;
         else if (!UndoJournalItem(*it)) ++result.notUndone;
     }
     // Taken back as far as it goes: what is left is told in the log, not tried at every start.
-    DeleteFileW(ExtendedPath(file));
-    DeleteFileW(ExtendedPath(file + L".new"));
+    dropFile();
     return result;
 }
 

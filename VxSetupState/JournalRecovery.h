@@ -27,8 +27,9 @@ CUIString JournalFileOf(const CUIString& installDir);
 
 // Takes back, newest first, what the journal in `installDir` lists, then deletes it. Files and
 // replaced files must lie inside `installDir`, folders inside it or above it, links be shell
-// link files and entries the product's own keys: anything else is refused untouched (the file
-// is outside input).
+// link files and entries the product's own keys, and the retired files of an installation in
+// another folder be links or lie in a folder that holds a record (or its backup): anything else
+// is refused untouched (the file is outside input).
 JournalRecoveryResult RecoverJournal(const CUIString& installDir);
 
 // The uninstaller's mark of a removal under way: written (and flushed) before its first step,

@@ -168,10 +168,15 @@ RemovalPlan PlanRemoval(const CUIString& installDir, const CUIString& self)
     }
     plan.createdParents = record.createdParents;
 
+    // The running uninstaller and the finisher beside it stay: the finisher removes both once
+    // the uninstaller has ended.
+    const int selfSlash = self.reverse_find(L'\\');
+    const CUIString finisher = selfSlash < 0 ? CUIString() : self.left(selfSlash + 1) + kFinisherProgramName;
     for (const std::wstring& rel : record.files)
     {
         CUIString path = Join(installDir, rel);
-        if (!SamePath(path, self) && rel != kRecordFileName) plan.steps.push_back({StepKind::File, path, RecordEntry::None});
+        if (SamePath(path, self) || (!finisher.is_empty() && SamePath(path, finisher)) || rel == kRecordFileName) continue;
+        plan.steps.push_back({StepKind::File, path, RecordEntry::None});
     }
     // Deepest first, so that a folder is empty of our files when its turn comes.
     std::vector<std::wstring> folders = record.folders;
@@ -219,6 +224,21 @@ StepResult RunRemovalStep(const RemovalStep& step, const CUIString& installDir)
         return RemoveEntry(step.entry, installDir);
     }
     return StepResult::Failed;
+}
+
+bool RemovalStepApplies(const RemovalStep& step, const CUIString& installDir)
+{
+    const bool there = !step.path.is_empty() && GetFileAttributesW(ExtendedPath(step.path)) != INVALID_FILE_ATTRIBUTES;
+    switch (step.kind)
+    {
+    case StepKind::File:
+    case StepKind::Record:
+    case StepKind::Folder: return there && !ReachesALink(installDir, step.path);
+    case StepKind::MenuFolder: return there;
+    case StepKind::Link: return there && IsInsideFolder(installDir, LinkTarget(step.path));
+    case StepKind::Entry: return EntryNames(step.entry, installDir);
+    }
+    return false;
 }
 
 bool IsProductRunning(const CUIString& installDir)

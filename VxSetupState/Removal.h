@@ -48,8 +48,9 @@ struct RemovalPlan
     bool folderIsOurs = false;
 };
 
-// The plan for the install folder `installDir`; `self` (the running uninstaller) is left out, as
-// a program cannot delete itself while it runs.
+// The plan for the install folder `installDir`; `self` (the running uninstaller) and the finisher
+// beside it are left out, as a program cannot delete itself while it runs: the finisher removes
+// both after it.
 RemovalPlan PlanRemoval(const CUIString& installDir, const CUIString& self);
 
 enum class StepResult
@@ -60,6 +61,11 @@ enum class StepResult
 };
 
 StepResult RunRemovalStep(const RemovalStep& step, const CUIString& installDir);
+
+// Whether the step has something of this installation to remove: a file or folder that is there,
+// reached through no junction or symbolic link; a link that is there and points into
+// `installDir`; an entry that names it; a menu folder that is there.
+bool RemovalStepApplies(const RemovalStep& step, const CUIString& installDir);
 
 // True when the product in `installDir` runs (a VXApp.exe started from there).
 bool IsProductRunning(const CUIString& installDir);

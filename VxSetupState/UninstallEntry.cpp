@@ -10,15 +10,22 @@ namespace {
 const wchar_t kUninstallPath[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const wchar_t kWow64UninstallPath[] = L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
-// Each write's status is ignored: a failed value does not stop the others.
-void WriteValues(VXReg2& key, const CUIString& dir)
+// True when every value was written; a failed value does not stop the others.
+bool WriteValues(VXReg2& key, const CUIString& dir)
 {
-    key.SetString(L"DisplayName", L"Ostrel");
-    key.SetString(L"DisplayIcon", dir + L"\\VXApp.exe");
-    key.SetString(L"UninstallString", CUIString(L"\"") + dir + L"\\VXUnInstall.exe\"");
-    key.SetString(L"InstallLocation", dir);
-    key.SetString(L"DisplayVersion", L"9.3.3.0");
-    key.SetString(L"Publisher", L"Halvenor");
+    const CUIString uninstall = CUIString(L"\"") + dir + L"\\VXUnInstall.exe\"";
+    const CUIString icon = dir + L"\\VXApp.exe";
+    const struct
+    {
+        const wchar_t* name;
+        const wchar_t* text;
+    } values[] = {
+        {L"DisplayName", L"Ostrel"},       {L"DisplayIcon", icon},          {L"UninstallString", uninstall},
+        {L"InstallLocation", dir},         {L"DisplayVersion", L"9.3.3.0"}, {L"Publisher", L"Halvenor"},
+    };
+    bool whole = true;
+    for (const auto& value : values) whole = key.SetString(value.name, value.text) == ERROR_SUCCESS && whole;
+    return whole;
 }
 } // namespace
 
@@ -63,16 +70,16 @@ UninstallEntryPlace WriteUninstallEntry(const wchar_t* installDir, bool wow64, K
     // removed.
     if (createKey(key, HKEY_LOCAL_MACHINE, UninstallSubkey(wow64), KEY_ALL_ACCESS) == ERROR_SUCCESS)
     {
-        WriteValues(key, dir);
+        const bool whole = WriteValues(key, dir);
         key.Close();
-        return UninstallEntryPlace::Machine;
+        return whole ? UninstallEntryPlace::Machine : UninstallEntryPlace::Failed;
     }
     key.Close();
     if (createKey(key, HKEY_CURRENT_USER, UserUninstallSubkey(), KEY_ALL_ACCESS) == ERROR_SUCCESS)
     {
-        WriteValues(key, dir);
+        const bool whole = WriteValues(key, dir);
         key.Close();
-        return UninstallEntryPlace::CurrentUser;
+        return whole ? UninstallEntryPlace::CurrentUser : UninstallEntryPlace::Failed;
     }
     key.Close();
     return UninstallEntryPlace::None;

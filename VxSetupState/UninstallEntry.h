@@ -18,6 +18,7 @@ enum class UninstallEntryPlace
     None,         // neither place could be written
     Machine,      // HKEY_LOCAL_MACHINE (the 32-bit view for the 32-bit installer on 64-bit Windows)
     CurrentUser,  // HKEY_CURRENT_USER
+    Failed,       // a key was made but a value could not be written into it: the entry is incomplete
 };
 
 bool IsRunningUnderWow64();
@@ -35,7 +36,8 @@ using KeyCreateFn = LSTATUS (*)(VXReg2& key, HKEY root, const wchar_t* subkey, R
 LSTATUS CreateKeyForWriting(VXReg2& key, HKEY root, const wchar_t* subkey, REGSAM access);
 
 // The six values; "UninstallString" is quoted, so that a folder with spaces cannot be read as
-// another program followed by arguments.
+// another program followed by arguments. Failed when a key opened but a value could not be
+// written: an entry without its UninstallString would list a product that cannot be removed.
 UninstallEntryPlace WriteUninstallEntry(const wchar_t* installDir);
 // The same with the WOW64 answer and the key opener given: lets tests take the 32-bit branch
 // and refuse the machine-wide key.

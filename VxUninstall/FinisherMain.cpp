@@ -4,8 +4,8 @@
 // only libraries the system always takes from its own folder, and loads nothing else later. The
 // shell's library is not one of them: its own imports reach beyond that set, so the arguments
 // come from the C runtime, which has split the command line already.
+#include "Finisher.h"
 #include "LibrarySearch.h"
-#include "SelfRemoval.h"
 
 #include <windows.h>
 

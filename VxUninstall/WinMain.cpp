@@ -1,6 +1,5 @@
 // The uninstaller's entry point: as the installer's, COM, GDI+ and the skin source around one
-// modal window; then, when the product is removed, the finisher that removes this program. Run
-// as the finisher (a copy in the temporary folder), it does only that.
+// modal window; then, when the product is removed, the finisher that removes this program.
 #include "AppWindow.h"
 #include "InstallSettings.h"
 #include "JournalRecovery.h"
@@ -14,24 +13,12 @@
 #include <windows.h>
 #include <objbase.h>
 #include <gdiplus.h>
-#include <shellapi.h>
 
 using namespace Lomar;
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     RestrictLibrarySearchToSystemFolder();
-
-    int argc = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (argv != nullptr && argc > 1 && wcscmp(argv[1], kFinishSwitch) == 0)
-    {
-        FinisherArgs args;
-        bool ok = ParseFinisherArgs(argc, argv, &args);
-        LocalFree(argv);
-        return ok ? RunFinisher(args) : kFinisherFailed;
-    }
-    if (argv != nullptr) LocalFree(argv);
 
     // An installation killed before it kept or took back its work is taken back first.
     RecoverUnfinishedRuns({GetModuleDir()});
@@ -58,7 +45,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 
     Gdiplus::GdiplusShutdown(gdiplusToken);
     CoUninitialize();
-    if (outcome.exitCode == kUninstallRemoved && !program.is_empty())
-        StartFinisher(program, installDir, outcome.folderIsOurs, outcome.createdParents);
+    // Without its finisher (deleted by hand) the program goes at the next restart, where the
+    // user may ask for that.
+    if (outcome.exitCode == kUninstallRemoved && !program.is_empty() &&
+        !StartFinisher(program, installDir, outcome.folderIsOurs, outcome.createdParents))
+        MoveFileExW(program, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return outcome.exitCode;
 }

@@ -50,8 +50,10 @@ int RunChild(const std::wstring& archive, const std::wstring& dest, size_t killA
     C7zCoreLibrary library;
     if (!library.Load((ExeFolder() + L"\\7zCore.dll").c_str())) return 2;
     CInstallJournal journal;
+    // The folders made for the install folder are written down together once the file exists:
+    // a kill at one of them happens at the first item written after them.
     journal.SetWrittenHook([killAfter](size_t count) {
-        if (count == killAfter) TerminateProcess(GetCurrentProcess(), kKilled);
+        if (killAfter != 0 && count >= killAfter) TerminateProcess(GetCurrentProcess(), kKilled);
     });
     NINSTALL_INFO job;
     job.srcArchive = archive.c_str();
@@ -254,6 +256,59 @@ TEST(Crash, ARecordThatCannotBeWrittenTakesTheInstallationBack)
     EXPECT_EQ(4u, StartChild(archive, dest, 0, 0)) << "the child's code for a run not kept";
     ExpectSame(before, Snapshot(dest));
     EXPECT_FALSE(RecoverJournal(dest.c_str()).found) << "a journal was left";
+}
+
+// An installation into another folder than the one already on the machine: the old one goes,
+// through its record, within the same run. Failed, or killed at any step and recovered, the
+// machine holds the old installation whole and nothing of the new one; kept, the new one alone,
+// with nothing of the old one left over.
+TEST(Crash, AnInstallElsewhereKilledAtAnyStepLeavesOneInstallationWhole)
+{
+    const std::wstring archive = Archive();
+    const std::wstring base = MakeTestFolder(L"elsewhere");
+    const std::wstring first = base + L"\\first\\Kestvane", second = base + L"\\second\\Kestvane";
+    ASSERT_EQ(0u, StartChild(archive, first, 0, 0)) << "the first installation";
+    const std::map<std::wstring, std::string> before = Snapshot(base);
+
+    // A file of the first installation held open (the product runs): the run fails and is taken
+    // back whole.
+    HANDLE held = CreateFileW((first + L"\\bin\\cryptsp.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    EXPECT_EQ(4u, StartChild(archive, second, 0, 0)) << "the child's code for a run not kept";
+    CloseHandle(held);
+    ExpectSame(before, Snapshot(base));
+    EXPECT_FALSE(RecoverJournal(second.c_str()).found) << "a journal was left";
+
+    size_t step = 1;
+    for (;; ++step)
+    {
+        SCOPED_TRACE(step);
+        const DWORD code = StartChild(archive, second, step, 0);
+        if (code == 0) break;  // past the last step: kept
+        ASSERT_EQ(kKilled, code);
+        EXPECT_TRUE(RecoverJournal(second.c_str()).found);
+        ExpectSame(before, Snapshot(base));
+        if (HasFailure()) return;
+    }
+    // Among the steps: each file the new installation wrote, and each of the old one's (its
+    // record with them) stepping aside.
+    size_t files = 0;
+    const std::wstring firstKey = L"dest\\first";
+    for (const auto& [name, what] : before) files += name.compare(0, firstKey.size(), firstKey) == 0 && what != "folder";
+    EXPECT_LE(2 * files - 1, step - 1) << "steps killed at";
+    const std::map<std::wstring, std::string> after = Snapshot(base);
+    for (const auto& [name, what] : after)
+    {
+        EXPECT_NE(0, name.compare(0, firstKey.size(), firstKey)) << "left of the first installation: " << name;
+        EXPECT_EQ(std::wstring::npos, name.find(L".~vx")) << "left over: " << name;
+        if (name.compare(0, 5, L"HKLM|") == 0 || name.compare(0, 5, L"HKCU|") == 0)
+        {
+            EXPECT_EQ(std::string::npos, what.find(std::string("f\0i\0r\0s\0t\0", 10)))  // UTF-16 text
+                << "the entry still names the first folder: " << name;
+        }
+    }
+    EXPECT_TRUE(after.count(L"dest\\second\\Kestvane\\VXInstall.rec")) << "the second installation has no record";
 }
 
 } // namespace

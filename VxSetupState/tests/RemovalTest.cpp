@@ -69,11 +69,12 @@ TEST(Removal, ARecordGivesFilesThenFoldersThenLinksThenEntryThenRecord)
     r.entry = RecordEntry::CurrentUser;
     r.createdParents = 1;
     r.folders = {L"a", L"a\\b"};
-    r.files = {L"VXUnInstall.exe", L"a\\b\\c.txt", L"VXApp.exe"};
+    r.files = {L"VXUnInstall.exe", L"a\\b\\c.txt", L"VXUnInstallFinisher.exe", L"VXApp.exe"};
     r.links = {{ShellPlace::Desktop, L"Ostrel.lnk"}};
     ASSERT_TRUE(WriteInstallRecordFile(dir.c_str(), r));
 
-    CUIString self = (dir + L"\\vxuninstall.EXE").c_str();  // itself, in any letter case: left to the finisher
+    // Itself, in any letter case, and the finisher beside it: left to the finisher.
+    CUIString self = (dir + L"\\vxuninstall.EXE").c_str();
     RemovalPlan plan = PlanRemoval(dir.c_str(), self);
     ASSERT_EQ(PlanSource::Record, plan.source);
     EXPECT_TRUE(plan.folderIsOurs);

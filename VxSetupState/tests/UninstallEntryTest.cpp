@@ -165,10 +165,9 @@ std::wstring ShellFolder(int csidl)
 
 } // namespace
 
-// Runs in its own fresh prefix, like the rest of this program: the keys start absent.
-TEST(UninstallEntry, WithoutTheMachineWideKeyTheEntryGoesToTheUsersListAndSaysSo)
+// The machine-wide entry gone, in both views.
+void RemoveMachineEntries()
 {
-    // The tests above wrote the machine-wide entry: start without it, in both views.
     for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY})
     {
         HKEY list = nullptr;
@@ -178,6 +177,13 @@ TEST(UninstallEntry, WithoutTheMachineWideKeyTheEntryGoesToTheUsersListAndSaysSo
         RegCloseKey(list);
         ASSERT_TRUE(gone == ERROR_SUCCESS || gone == ERROR_FILE_NOT_FOUND);
     }
+}
+
+// Runs in its own fresh prefix, like the rest of this program: the keys start absent.
+TEST(UninstallEntry, WithoutTheMachineWideKeyTheEntryGoesToTheUsersListAndSaysSo)
+{
+    // The tests above wrote the machine-wide entry: start without it.
+    RemoveMachineEntries();
     std::wstring dir = L"C:\\Users\\me\\AppData\\Local\\Kestvane files\\Kestvane";
     EXPECT_EQ(UninstallEntryPlace::CurrentUser, WriteUninstallEntry(dir.c_str(), true, &RefuseMachineKey));
     ExpectEntry(kUser, dir, 0, HKEY_CURRENT_USER);
@@ -219,5 +225,48 @@ TEST(Registration, MenuLinksFollowTheEntryIntoTheUsersOwnMenu)
     ExpectEntry(kPlain, dir);
     EXPECT_EQ(commonMenu, std::wstring(machine.menu.folder.data()));
     EXPECT_EQ(dir + L"\\VXApp.exe", std::wstring(LinkTarget((commonMenu + L"\\Ostrel.lnk").c_str())));
+    CoUninitialize();
+}
+
+namespace {
+// The machine-wide key opens, but its handle may only read: no value can be written into it.
+LSTATUS ReadOnlyMachineKey(VXReg2& key, HKEY root, const wchar_t* subkey, REGSAM)
+{
+    if (root != HKEY_LOCAL_MACHINE) return ERROR_ACCESS_DENIED;
+    return key.Create(root, subkey, KEY_READ);
+}
+} // namespace
+
+// An entry whose values cannot be written would lack its UninstallString: a failure like a record
+// that cannot be written, and the run is taken back (the entry key, the menu, the files).
+TEST(Registration, AnEntryWithoutItsValuesFailsTheInstallationAndTakesItBack)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    RemoveMachineEntries();
+    const std::wstring dir = MakeTestFolder(L"entry-fails") + L"\\Kestvane";
+    EXPECT_EQ(UninstallEntryPlace::Failed, WriteUninstallEntry(dir.c_str(), false, &ReadOnlyMachineKey));
+    RemoveMachineEntries();
+
+    // The tests above made the menus: start without them.
+    const std::wstring menus[] = {ShellFolder(CSIDL_PROGRAMS) + L"\\Ostrel", ShellFolder(CSIDL_COMMON_PROGRAMS) + L"\\Ostrel"};
+    for (const std::wstring& menu : menus)
+    {
+        DeleteFileW((menu + L"\\Ostrel.lnk").c_str());
+        DeleteFileW((menu + L"\\卸载Ostrel.lnk").c_str());
+        RemoveDirectoryW(menu.c_str());
+        ASSERT_FALSE(IsDirectory(menu));
+    }
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    ASSERT_TRUE(WriteTextFile(dir + L"\\VXApp.exe", "MZ"));
+    CInstallJournal journal;
+    journal.AddFolder(dir.c_str());
+    journal.AddFile((dir + L"\\VXApp.exe").c_str());
+    FinishedInstallation finished = FinishInstallation(dir.c_str(), journal, &ReadOnlyMachineKey);
+    EXPECT_FALSE(finished.kept);
+    EXPECT_TRUE(finished.undone);
+    EXPECT_FALSE(IsDirectory(dir)) << "the installation stayed";
+    EXPECT_EQ(-1, CountValues(kPlain, KEY_WOW64_32KEY)) << "the entry stayed";
+    EXPECT_EQ(-1, CountValues(kPlain, KEY_WOW64_64KEY)) << "the entry stayed";
+    for (const std::wstring& menu : menus) EXPECT_FALSE(IsDirectory(menu)) << "the menu stayed";
     CoUninitialize();
 }

@@ -829,6 +829,11 @@ def unicode_folders(j):
         j.expect_product_running_from(chosen + "\\Kestvane")
         j.close_product()
     check(sorted(os.listdir(drive)) == sorted(["安装", "Ｇａｍｅｓ"]), "other folders on D: %r" % os.listdir(drive))
+    # The second installation, into another folder, took the first one away with it.
+    check(os.listdir(os.path.join(drive, "安装", "软件")) == [], "left of the first installation: %r"
+          % os.listdir(os.path.join(drive, "安装", "软件")))
+    left = [n for _, _, names in os.walk(drive) for n in names if n.endswith((".~vxold", ".~vxnew"))]
+    check(not left, "backups left over: %r" % left)
 
 
 def missing_payload(j):

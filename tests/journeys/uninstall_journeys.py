@@ -370,9 +370,9 @@ def uninstall_tampered_record(j):
     after = tree(folder), j.prefix.reg_strings(j.uninstall_key), os.path.exists(j.desktop_link())
     check(before == after, "a refused record still removed something")
 
-    # By hand: everything but the uninstaller, the record included.
+    # By hand: everything but the uninstaller's two programs, the record included.
     for name in os.listdir(folder):
-        if name != "VXUnInstall.exe":
+        if name not in ("VXUnInstall.exe", "VXUnInstallFinisher.exe"):
             p = os.path.join(folder, name)
             shutil.rmtree(p) if os.path.isdir(p) else os.remove(p)
     u = Uninstaller(j, install_dir + "\\VXUnInstall.exe")

@@ -1,5 +1,5 @@
 // Which command lines the uninstaller's finisher accepts.
-#include "SelfRemoval.h"
+#include "Finisher.h"
 
 #include <gtest/gtest.h>
 
