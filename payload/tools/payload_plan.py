@@ -13,16 +13,21 @@ folders are to be packed:
 FILTER is a 7z method name (BCJ, ARM64, ARM, ARMT, RISCV) or "none".
 
 What the choices stand on (the extraction library's own rules, see 7zcore/README.md):
-- LZMA2 blocks that start with a dictionary reset are decoded in parallel, one thread per block
-  and four at most; each thread holds a window (the smaller of the dictionary and its block)
-  and an output queue of 31 MiB, plus 1 MiB for the stream.
-- Folders are decoded on two lanes when there are two or more; the lanes share the budget.
+- Folders are decoded on two lanes when there are two or more, each lane writing its own
+  files; the lanes share the budget.
+- Within a folder, LZMA2 blocks that start with a dictionary reset are decoded in parallel, one
+  thread per block and four at most; each thread holds a window (the smaller of the dictionary
+  and its block) and an output queue of 31 MiB, plus 1 MiB for the stream. The folder's files
+  are written in order, so a block's thread runs at most its queue ahead of the one being
+  written: two blocks of 119 MB in one folder were decoded mostly one after the other.
 - The 32-bit build's budget is 384 MiB for the whole archive: headers, bookkeeping per entry
   and every window.
 Every block boundary restarts the model: on 240 MB of DLLs, two blocks of 119 MB came out 5.7 %
-smaller than four of 59 MB. So the payload gets the fewest blocks that still decode in parallel
-within a lane's share of the budget: two (two threads, on any machine of two cores or more),
-else a multiple of four (four threads), all of equal size so that the threads finish together.
+smaller than four of 59 MB. So the payload is decoded in parallel by its two lanes: a folder
+that holds more than half of it is cut in two equal folders (at a file's end, in the order
+above), and each folder is one block when a lane's share of the budget holds it. A folder too
+large for that gets the fewest equal blocks that still decode in parallel within the share:
+two (two threads), else a multiple of four (four threads).
 """
 import math
 import os
@@ -42,6 +47,9 @@ RESERVE_PER_FILE = 4096
 MIN_BLOCK = MIB
 # The share of the payload that other folders may hold before they stop joining the big one.
 SMALL_SHARE = 0.05
+# A folder smaller than this is decoded in a moment: it is not cut in two for the second lane
+# (the library does not split streams under 8 MiB either).
+SPLIT_MIN = 16 * MIB
 
 # Machine field of a PE file header -> kind; e_machine of an ELF header -> kind.
 PE_MACHINES = {0x014C: "x86", 0x8664: "x64", 0xAA64: "arm64", 0x01C0: "arm", 0x01C2: "armt", 0x01C4: "armt",
@@ -144,6 +152,26 @@ def merge_small_groups(by_filter, order, file_count):
     return [main]
 
 
+def one_block(total, lanes, file_count):
+    """Whether a folder of `total` bytes decodes as one block within a lane's share."""
+    share = (BUDGET_32BIT - FIXED_RESERVE - RESERVE_PER_FILE * file_count) // lanes
+    return total <= share - STREAM_OVERHEAD
+
+
+def cut_in_two(files):
+    """The files cut at the end of the file nearest half their bytes, both parts non-empty;
+    None for a single file."""
+    if len(files) < 2:
+        return None
+    total = sum(e[1] for e in files)
+    done = 0
+    for i, e in enumerate(files[:-1]):
+        if done + e[1] / 2 >= total / 2:
+            return files[:max(i, 1)], files[max(i, 1):]
+        done += e[1]
+    return files[:-1], files[-1:]
+
+
 def plan(entries):
     """entries: (relative path, size, kind). Returns groups of dict(filter, files, bytes,
     block, dictionary), in packing order."""
@@ -156,12 +184,25 @@ def plan(entries):
         if f in by_filter and f not in order:
             order.append(f)
     order = merge_small_groups(by_filter, order, len(entries))
-    lanes = 2 if len(order) >= 2 else 1
+    folders = [(f, by_filter[f]) for f in order]
+    # A folder that holds more than half the payload would leave the second lane idle: it is
+    # cut in two, the first part packed first and the second last, so that the lanes, which
+    # take folders from both ends, start on the two parts.
+    sizes = [sum(e[1] for e in files) for _, files in folders]
+    largest = max(range(len(folders)), key=lambda i: sizes[i])
+    if sizes[largest] * 2 > sum(sizes) and sizes[largest] >= SPLIT_MIN:
+        parts = cut_in_two(folders[largest][1])
+        if parts:
+            f = folders.pop(largest)[0]
+            folders = [(f, parts[0])] + folders + [(f, parts[1])]
+    lanes = 2 if len(folders) >= 2 else 1
     groups = []
-    for f in order:
-        files = by_filter[f]
+    for f, files in folders:
         total = sum(e[1] for e in files)
-        block = block_size(total, lanes, len(entries))
+        if one_block(total, lanes, len(entries)):
+            block = max(MIN_BLOCK, math.ceil(total / 65536) * 65536)
+        else:
+            block = block_size(total, lanes, len(entries))
         groups.append({"filter": f, "files": [e[0] for e in files], "bytes": total, "block": block,
                        "dictionary": lzma2_dictionary(block)})
     return groups

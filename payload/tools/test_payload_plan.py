@@ -120,19 +120,43 @@ class Plan(unittest.TestCase):
         self.assertEqual(self.groups(entries), [("BCJ", ["app/a.dll", "app/b.dll"]), ("ARM64", ["app/arm.dll"]),
                                                 ("none", ["readme.txt"])])
 
-    def test_little_data_beside_much_code_joins_its_folder(self):
+    def test_little_data_beside_much_code_joins_its_folder_cut_in_two_for_the_lanes(self):
         entries = [("bin/%03d.dll" % i, 2 * MIB, "x64") for i in range(120)] + [("data/sound.wav", 3 * MIB, "data")]
         groups = pp.plan(entries)
-        self.assertEqual([g["filter"] for g in groups], ["BCJ"])
-        self.assertEqual(len(groups[0]["files"]), 121)
-        self.assertEqual(groups[0]["block"], pp.block_size(243 * MIB, 1, 121))
+        self.assertEqual([g["filter"] for g in groups], ["BCJ", "BCJ"])
+        self.assertEqual(sorted(sum((g["files"] for g in groups), [])), sorted(e[0] for e in entries))
+        # Halves at a file's end, apart by less than the largest file; one block each.
+        self.assertLessEqual(abs(groups[0]["bytes"] - groups[1]["bytes"]), 3 * MIB)
+        for g in groups:
+            self.assertGreaterEqual(g["block"], g["bytes"])
+            self.assertTrue(pp.one_block(g["bytes"], 2, 121))
 
-    def test_much_data_beside_much_code_keeps_a_folder_of_its_own(self):
+    def test_much_data_beside_much_code_keeps_a_folder_of_its_own_between_the_halves(self):
         entries = [("bin/%03d.dll" % i, 2 * MIB, "x64") for i in range(120)] + [("data/video.bin", 60 * MIB, "data")]
         groups = pp.plan(entries)
-        self.assertEqual([g["filter"] for g in groups], ["BCJ", "none"])
+        self.assertEqual([(g["filter"], g["bytes"]) for g in groups], [("BCJ", 120 * MIB), ("none", 60 * MIB),
+                                                                      ("BCJ", 120 * MIB)])
+        self.assertEqual(groups[0]["files"][-1], "bin/059.dll")
         for g in groups:
-            self.assertEqual(g["block"], pp.block_size(g["bytes"], 2, 121))
+            self.assertEqual(g["block"], g["bytes"])
+
+    def test_what_is_not_cut(self):
+        rows = [
+            ("one file", [("a.bin", 200 * MIB, "data")], [200 * MIB]),
+            ("a small payload", [("a.dll", 6 * MIB, "x86"), ("b.dll", 6 * MIB, "x86")], [12 * MIB]),
+            ("no folder above half", [("a.dll", 40 * MIB, "x86"), ("b.bin", 40 * MIB, "data")], [40 * MIB, 40 * MIB]),
+        ]
+        for what, entries, sizes in rows:
+            with self.subTest(what):
+                self.assertEqual([g["bytes"] for g in pp.plan(entries)], sizes)
+
+    def test_halves_beyond_a_lanes_share_get_blocks_that_decode_in_parallel(self):
+        entries = [("bin/%03d.dll" % i, 4 * MIB, "x64") for i in range(150)]
+        groups = pp.plan(entries)
+        self.assertEqual([g["bytes"] for g in groups], [300 * MIB, 300 * MIB])
+        self.assertFalse(pp.one_block(300 * MIB, 2, 150))
+        for g in groups:
+            self.assertEqual(g["block"], pp.block_size(300 * MIB, 2, 150))
 
     def test_alike_next_to_alike(self):
         entries = [("bin64/zlib.dll", 10, "x64"), ("bin32/zlib.dll", 10, "x86"), ("bin32/a.exe", 10, "x86"),
