@@ -24,11 +24,13 @@ What the choices stand on (the extraction library's own rules, see 7zcore/README
   and every window.
 Every block boundary restarts the model: on 240 MB of DLLs, two blocks of 119 MB came out 5.7 %
 smaller than four of 59 MB. So the payload is decoded in parallel by its two lanes: a folder
-that holds more than half of it is cut in two equal folders (at a file's end, in the order
-above), and each folder is one block when a lane's share of the budget holds it. A folder too
+that holds more than half of it is cut in two folders that take equally long to decode (at a
+file's end, in the order above, weighed by a fast packing of the files: decoding time follows
+the packed bytes), and each folder is one block when a lane's share of the budget holds it. A folder too
 large for that gets the fewest equal blocks that still decode in parallel within the share:
 two (two threads), else a multiple of four (four threads).
 """
+import lzma
 import math
 import os
 import sys
@@ -158,23 +160,50 @@ def one_block(total, lanes, file_count):
     return total <= share - STREAM_OVERHEAD
 
 
-def cut_in_two(files):
-    """The files cut at the end of the file nearest half their bytes, both parts non-empty;
-    None for a single file."""
+def cut_in_two(files, weights):
+    """The files cut at the end of the file nearest half their weight, both parts non-empty;
+    None for a single file. Weights of nothing count files."""
     if len(files) < 2:
         return None
-    total = sum(e[1] for e in files)
+    if not sum(weights):
+        weights = [1] * len(files)
+    total = sum(weights)
     done = 0
-    for i, e in enumerate(files[:-1]):
-        if done + e[1] / 2 >= total / 2:
+    for i, w in enumerate(weights[:-1]):
+        if done + w / 2 >= total / 2:
             return files[:max(i, 1)], files[max(i, 1):]
-        done += e[1]
+        done += w
     return files[:-1], files[-1:]
 
 
-def plan(entries):
+def sizes_as_weights(files):
+    return [e[1] for e in files]
+
+
+def packed_weights(folder, filter_name):
+    """A weigher for plan(): what each file adds to a fast LZMA2 stream of the files in order
+    (BCJ before it for x86 and x64 code). Decoding time follows the packed bytes, not the
+    unpacked ones: two halves of 125 MB of DLLs packed to 18.8 MB and 9.9 MB and took 1.30 s
+    and 0.65 s to decode. Per-file ratios do not tell it, as a library's two builds side by
+    side pack against each other."""
+    def weigh(files):
+        chain = [{"id": lzma.FILTER_X86}] if filter_name == "BCJ" else []
+        chain.append({"id": lzma.FILTER_LZMA2, "preset": 1, "dict_size": 64 * MIB})
+        packer = lzma.LZMACompressor(format=lzma.FORMAT_RAW, filters=chain)
+        weights = []
+        for rel, _, _ in files:
+            with open(os.path.join(folder, rel), "rb") as f:
+                weights.append(len(packer.compress(f.read())))
+        weights[-1] += len(packer.flush())
+        return weights
+    return weigh
+
+
+def plan(entries, weigher=lambda f: sizes_as_weights):
     """entries: (relative path, size, kind). Returns groups of dict(filter, files, bytes,
-    block, dictionary), in packing order."""
+    block, dictionary), in packing order. weigher(filter) gives what weighs the files of a
+    folder that is cut in two (a list of weights for a list of entries): their sizes unless
+    told otherwise."""
     by_filter = {}
     for e in sorted(entries, key=sort_key):
         by_filter.setdefault(FILTERS[e[2]], []).append(e)
@@ -191,9 +220,10 @@ def plan(entries):
     sizes = [sum(e[1] for e in files) for _, files in folders]
     largest = max(range(len(folders)), key=lambda i: sizes[i])
     if sizes[largest] * 2 > sum(sizes) and sizes[largest] >= SPLIT_MIN:
-        parts = cut_in_two(folders[largest][1])
+        f, files = folders[largest]
+        parts = cut_in_two(files, weigher(f)(files))
         if parts:
-            f = folders.pop(largest)[0]
+            folders.pop(largest)
             folders = [(f, parts[0])] + folders + [(f, parts[1])]
     lanes = 2 if len(folders) >= 2 else 1
     groups = []
@@ -231,7 +261,7 @@ def main():
         print("payload_plan: no files in " + folder, file=sys.stderr)
         return 1
     os.makedirs(listdir, exist_ok=True)
-    for i, g in enumerate(plan(entries)):
+    for i, g in enumerate(plan(entries, lambda f: packed_weights(folder, f))):
         listfile = os.path.join(listdir, "group-%d.lst" % i)
         with open(listfile, "w", encoding="utf-8") as f:
             f.write("".join(p + "\n" for p in g["files"]))

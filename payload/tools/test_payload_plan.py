@@ -6,8 +6,10 @@
 """
 import math
 import os
+import shutil
 import struct
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -157,6 +159,33 @@ class Plan(unittest.TestCase):
         self.assertFalse(pp.one_block(300 * MIB, 2, 150))
         for g in groups:
             self.assertEqual(g["block"], pp.block_size(300 * MIB, 2, 150))
+
+    def test_cut_where_the_weights_are_halved(self):
+        files = [("a", 1), ("b", 1), ("c", 1), ("d", 1)]
+        rows = [([1, 1, 1, 1], 2), ([10, 1, 1, 1], 1), ([1, 1, 1, 10], 3), ([0, 0, 0, 0], 2), ([1, 5, 1, 1], 2), ([1, 7, 1, 1], 2), ([7, 1, 1, 1], 1)]
+        for weights, at in rows:
+            with self.subTest(weights=weights):
+                self.assertEqual(pp.cut_in_two(files, weights), (files[:at], files[at:]))
+        self.assertIsNone(pp.cut_in_two(files[:1], [5]))
+
+    def test_packed_bytes_weigh_the_halves(self):
+        """Files that pack to nothing and files that do not pack at all, of one size: cut by size
+        the two kinds part, weighed by a real packing the second part holds one file."""
+        folder = tempfile.mkdtemp(prefix="payload-plan-")
+        try:
+            entries = []
+            for name, data in (("a.dll", bytes(MIB)), ("b.dll", bytes(MIB)), ("c.dll", os.urandom(MIB)),
+                               ("d.dll", os.urandom(MIB))):
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(data)
+                entries.append((name, MIB, "x86"))
+            weights = pp.packed_weights(folder, "BCJ")(entries)
+            self.assertLess(weights[0] + weights[1], MIB // 100)
+            self.assertGreater(weights[2] + weights[3], 2 * MIB * 0.95)
+            self.assertEqual(pp.cut_in_two(entries, pp.sizes_as_weights(entries))[1], entries[2:])
+            self.assertEqual(pp.cut_in_two(entries, weights)[1], entries[3:])
+        finally:
+            shutil.rmtree(folder)
 
     def test_alike_next_to_alike(self):
         entries = [("bin64/zlib.dll", 10, "x64"), ("bin32/zlib.dll", 10, "x86"), ("bin32/a.exe", 10, "x86"),
