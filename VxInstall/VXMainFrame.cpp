@@ -249,7 +249,8 @@ void VXMainFrame::OnExtractProgress(uint64_t done, uint64_t total)
     CVXInstallSettings& settings = GetInstallSettings();
     settings.done.exchange(int64_t(done));
     settings.total.exchange(int64_t(total));
-    if (m_progressPace.ShouldShow(done, total, GetTickCount())) RaiseEvent(VXE_POST, VXE_PROGRESS, done == total ? 1 : 0);
+    if (m_progressPace.ShouldShow(done, total, GetTickCount()))
+        RaiseEvent(VXE_POST, VXE_PROGRESS, done == total ? 1 : 0);
 }
 
 void VXMainFrame::OnAttemptFinished(const InstallResult& result)

@@ -81,7 +81,10 @@ bool Written(HANDLE file, const std::string& bytes)
     return WriteFile(file, bytes.data(), DWORD(bytes.size()), &put, nullptr) && put == bytes.size();
 }
 
-bool FlushedWrite(HANDLE file, const std::string& bytes) { return Written(file, bytes) && FlushFileBuffers(file); }
+bool FlushedWrite(HANDLE file, const std::string& bytes)
+{
+    return Written(file, bytes) && FlushFileBuffers(file);
+}
 
 // Whether the step an item names destroys what was there: a file or link that steps aside for
 // a new one, an entry that is overwritten. Such an item must be on the disk itself before the
@@ -223,8 +226,12 @@ void CInstallJournal::Append(const JournalItem& item)
     m_items.push_back(item);
     if (m_file.is_empty()) return;
     if (m_handle == nullptr) RewriteLocked();
-    else if (!(FlushBefore(item) ? FlushedWrite(m_handle, JournalLine(item)) : Written(m_handle, JournalLine(item))))
-        m_writeFailed = true;
+    else
+    {
+        const std::string line = JournalLine(item);
+        const bool ok = FlushBefore(item) ? FlushedWrite(m_handle, line) : Written(m_handle, line);
+        if (!ok) m_writeFailed = true;
+    }
     if (m_writtenHook) m_writtenHook(m_items.size());
 }
 

@@ -210,7 +210,8 @@ TEST(InstallJournal, AKilledRunIsTakenBackFromItsFile)
 // zeros and whatever follows them end the list instead of making it unreadable.
 TEST(InstallJournal, AZeroTailEndsWhatWasWrittenWhole)
 {
-    const std::string head = std::string(kJournalMagic) + "replaced C:\\Kestvane\\app.exe\nfolder C:\\Kestvane\\bin\n";
+    const std::string head =
+        std::string(kJournalMagic) + "replaced C:\\Kestvane\\app.exe\nfolder C:\\Kestvane\\bin\n";
     const struct
     {
         const char* what;
@@ -230,7 +231,7 @@ TEST(InstallJournal, AZeroTailEndsWhatWasWrittenWhole)
         EXPECT_EQ(std::wstring(L"C:\\Kestvane\\bin"), std::wstring(read[1].path.data()));
     }
     std::vector<JournalItem> read;
-    EXPECT_FALSE(ParseJournal(head + "file\n", &read)) << "a damaged line without zeros still refuses the file";
+    EXPECT_FALSE(ParseJournal(head + "file\n", &read)) << "a damaged line without zeros refuses the file";
 }
 
 // Kept: the file is gone with the backups; a rollback shortens it to what is left.

@@ -62,6 +62,17 @@ def folder_bytes(folder):
     return total
 
 
+def cpu_seconds(pid):
+    """User and system time the process has used, from /proc (Wine runs a Windows program in
+    the loader's own process); None when it cannot be read."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except (OSError, IndexError, ValueError):
+        return None
+
+
 def ours(args, build, dist, label, product_bytes):
     """Seconds from the click on the install button to the desktop link, and its phases: to the
     first byte of the product in the install folder, to its last byte, and on to the link."""
@@ -76,12 +87,16 @@ def ours(args, build, dist, label, product_bytes):
         time.sleep(0.2)
         link = j.desktop_link()
         folder = j.prefix.unix_path(j.default_install)
+        cpu_before = cpu_seconds(j.proc.pid)
         j.screen._xdo("click", 1)
         clicked = time.monotonic()
         first = poll(lambda: (folder_bytes(folder) or 0) > 0, 600, 0.005)
         last = poll(lambda: os.path.exists(link) or folder_bytes(folder) == product_bytes, 600, 0.02)
         done = poll(lambda: os.path.exists(link), 600)
-        return {"ours": done - clicked, "before": first - clicked, "extracting": last - first, "after": done - last}
+        cpu_after = cpu_seconds(j.proc.pid)
+        cpu = cpu_after - cpu_before if cpu_before is not None and cpu_after is not None else float("nan")
+        return {"ours": done - clicked, "before": first - clicked, "extracting": last - first, "after": done - last,
+                "cpu": cpu}
     finally:
         j.finish()
 
@@ -178,7 +193,7 @@ def main():
           % (ours_size, ours_size / 1e6, nsis_size, nsis_size / 1e6, ours_size / nsis_size, SIZE_GOAL))
 
     product_bytes = folder_bytes(args.product)
-    rows = {k: [] for k in ("ours", "before", "extracting", "after", "nsis", "ratio", "7zz x", "start", "t", "x",
+    rows = {k: [] for k in ("ours", "before", "extracting", "after", "cpu", "nsis", "ratio", "7zz x", "start", "t", "x",
                             "create")}
     for run in range(args.runs):
         phases = ours(args, build, dist, "ours-%d" % run, product_bytes)
@@ -188,11 +203,11 @@ def main():
         ref = sevenzip_x(args.payload)
         for k, v in (("ours", a), ("nsis", b), ("ratio", a / b), ("7zz x", ref)):
             rows[k].append(v)
-        for k, v in list(tool.items()) + [(k, phases[k]) for k in ("before", "extracting", "after")]:
+        for k, v in list(tool.items()) + [(k, phases[k]) for k in ("before", "extracting", "after", "cpu")]:
             rows[k].append(v)
-        print("run %d: ours %.2f s (%.2f + %.2f + %.2f), NSIS %.2f s, ratio %.3f; 7zz x %.2f s; vx7z: start-up %.2f s, "
+        print("run %d: ours %.2f s (%.2f + %.2f + %.2f; CPU %.2f s), NSIS %.2f s, ratio %.3f; 7zz x %.2f s; vx7z: start-up %.2f s, "
               "t %.2f s, x %.2f s, names only %.2f s"
-              % (run + 1, a, phases["before"], phases["extracting"], phases["after"], b, a / b, ref, tool["start"],
+              % (run + 1, a, phases["before"], phases["extracting"], phases["after"], phases["cpu"], b, a / b, ref, tool["start"],
                  tool["t"], tool["x"], tool["create"]), flush=True)
 
     med = {k: statistics.median(v) for k, v in rows.items()}
@@ -215,6 +230,8 @@ def main():
     print("  the wizard's own run, from the click: %.2f s to the first byte of the product in the folder, "
           "%.2f s extracting, %.2f s from the last byte to the desktop link; spread of the whole: %.2f to %.2f s"
           % (med["before"], med["extracting"], med["after"], min(rows["ours"]), max(rows["ours"])))
+    print("  CPU the installer's process used meanwhile (all its threads; the machine's load does not"
+          " stretch it as it does the times): %.2f s" % med["cpu"])
     print("  spread of the ratio: %.3f to %.3fx; of NSIS: %.2f to %.2f s"
           % (min(rows["ratio"]), max(rows["ratio"]), min(rows["nsis"]), max(rows["nsis"])))
     print("  size goal %s, time goal %s" % ("met" if ours_size / nsis_size <= SIZE_GOAL else "missed",
