@@ -13,3 +13,12 @@ ProgressView ComputeProgressView(int64_t done, int64_t total)
     view.value = int(percent);
     return view;
 }
+
+bool CProgressPace::ShouldShow(uint64_t done, uint64_t total, uint32_t nowMs)
+{
+    // Unsigned differences: the millisecond tick may wrap between two reports.
+    if (m_shown && done != total && nowMs - m_lastMs < kIntervalMs) return false;
+    m_shown = true;
+    m_lastMs = nowMs;
+    return true;
+}

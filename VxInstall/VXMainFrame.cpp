@@ -156,6 +156,7 @@ void VXMainFrame::StartInstall()
     settings.done.exchange(0);
     settings.total.exchange(INT64_MAX);
     m_page2.Restart();
+    m_progressPace.Restart();
     m_outcome->AttemptStarted();
     NINSTALL_INFO job;
     job.srcArchive = GetModuleDir() + L"\\vx.7z";
@@ -248,7 +249,8 @@ void VXMainFrame::OnExtractProgress(uint64_t done, uint64_t total)
     CVXInstallSettings& settings = GetInstallSettings();
     settings.done.exchange(int64_t(done));
     settings.total.exchange(int64_t(total));
-    RaiseEvent(VXE_POST, VXE_PROGRESS, done == total ? 1 : 0);
+    if (m_progressPace.ShouldShow(done, total, GetTickCount()))
+        RaiseEvent(VXE_POST, VXE_PROGRESS, done == total ? 1 : 0);
 }
 
 void VXMainFrame::OnAttemptFinished(const InstallResult& result)

@@ -5,6 +5,7 @@
 #include "ControlRef.h"
 #include "InstallOutcome.h"
 #include "PayloadExtractor.h"
+#include "ProgressText.h"
 #include "VXInstallPage0.h"
 #include "VXInstallPage1.h"
 #include "VXInstallPage2.h"
@@ -62,6 +63,7 @@ private:
     std::atomic<bool> m_cancelRequested{false};
     std::atomic<uint64_t> m_undoDone{0};
     std::atomic<uint64_t> m_undoTotal{0};
+    CProgressPace m_progressPace;  // on the worker's thread, restarted before each attempt is queued
 
     bool m_closeAllowed = false;  // the next WM_CLOSE closes the window
     DWORD m_cancelledAt = 0;      // tick of the user's "确定", for the log

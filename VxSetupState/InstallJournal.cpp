@@ -75,10 +75,35 @@ bool CopyKey(HKEY root, const CUIString& from, const CUIString& to)
     return ok;
 }
 
-bool FlushedWrite(HANDLE file, const std::string& bytes)
+bool Written(HANDLE file, const std::string& bytes)
 {
     DWORD put = 0;
-    return WriteFile(file, bytes.data(), DWORD(bytes.size()), &put, nullptr) && put == bytes.size() && FlushFileBuffers(file);
+    return WriteFile(file, bytes.data(), DWORD(bytes.size()), &put, nullptr) && put == bytes.size();
+}
+
+bool FlushedWrite(HANDLE file, const std::string& bytes)
+{
+    return Written(file, bytes) && FlushFileBuffers(file);
+}
+
+// Whether the step an item names destroys what was there: a file or link that steps aside for
+// a new one, an entry that is overwritten. Such an item must be on the disk itself before the
+// step, so that even a power cut leaves it listed. An item that only creates (a folder, a new
+// file, link or entry) needs no flush: once written, its bytes are the system's, so a killed
+// process loses none of them; only a power cut may lose the last of them, and what they name
+// is then left over, nothing is lost. A flush writes out all that came before it as well.
+bool FlushBefore(const JournalItem& item)
+{
+    switch (item.kind)
+    {
+    case JournalKind::ReplacedFile: return true;
+    case JournalKind::Link:
+    case JournalKind::Entry: return item.existed;
+    case JournalKind::Folder:
+    case JournalKind::File:
+    case JournalKind::MenuFolder: return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -208,7 +233,12 @@ void CInstallJournal::Append(const JournalItem& item)
     m_items.push_back(item);
     if (m_file.is_empty()) return;
     if (m_handle == nullptr) RewriteLocked();
-    else if (!FlushedWrite(m_handle, JournalLine(item))) m_writeFailed = true;
+    else
+    {
+        const std::string line = JournalLine(item);
+        const bool ok = FlushBefore(item) ? FlushedWrite(m_handle, line) : Written(m_handle, line);
+        if (!ok) m_writeFailed = true;
+    }
     if (m_writtenHook) m_writtenHook(m_items.size());
 }
 

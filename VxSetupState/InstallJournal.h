@@ -3,9 +3,12 @@
 // or recorded (the uninstaller's list). The extraction library reports from its own threads and
 // the wizard from the UI thread: every operation takes the journal's lock.
 //
-// Write-ahead: once Persist has named a file, every item is appended to it and flushed before
-// the step it names is taken, so that a run killed at any moment leaves a file that
-// RecoverJournal (JournalRecovery.h) takes back at the next start. The file holds what the run
+// Write-ahead: once Persist has named a file, every item is appended to it before the step it
+// names is taken, so that a run killed at any moment leaves a file that RecoverJournal
+// (JournalRecovery.h) takes back at the next start. An item whose step destroys something (a
+// replaced file, an overwritten link or entry) is also flushed to the disk first, and with it
+// all before it: a power cut may lose only the last items that create, never one that lets
+// old bytes step aside. The file holds what the run
 // has not kept yet; Commit and Rollback shorten it, and it is deleted once nothing is left.
 //
 // A file the extraction replaces is never written into: the library writes the new bytes to

@@ -86,6 +86,9 @@ bool ParseJournal(const std::string& bytes, std::vector<JournalItem>* items)
     {
         size_t end = bytes.find('\n', at);
         if (end == std::string::npos) break;  // cut short by a kill: never written whole
+        // A power cut can leave the tail that was not flushed yet as zeros: it lists only
+        // what was created, and ends what was written whole.
+        if (bytes.find('\0', at) < end) break;
         JournalItem item;
         if (!ParseLine(bytes.substr(at, end - at), &item)) return false;
         items->push_back(item);

@@ -22,5 +22,6 @@ const size_t kMaxJournalBytes = 64u * 1024 * 1024;
 std::string JournalLine(const JournalItem& item);
 
 // The items of a journal file's bytes, in order; false when the bytes are not a journal (no
-// magic, or a line that cannot be read). The last line, when cut short, is left out.
+// magic, or a line that cannot be read). The last line, when cut short, is left out, and so is
+// everything from a line that holds zero bytes on (a tail a power cut did not let be written).
 bool ParseJournal(const std::string& bytes, std::vector<JournalItem>* items);

@@ -2,9 +2,10 @@
 # Packs a product folder as the installer's payload archive, the way the distribution build does.
 #   pack-payload.sh FOLDER ARCHIVE
 # The settings come from the folder (payload/tools/payload_plan.py chooses them): one 7z folder
-# per branch filter (BCJ for x86 and x64 code, ARM64, ARM, ARMT, RISCV, none for data), LZMA2 in
-# the fewest equal blocks that the 32-bit installer still decodes in parallel within its memory
-# budget, the dictionary as large as a block, the longest matches (packing time on the shipper's
+# per branch filter (BCJ for x86 and x64 code, ARM64, ARM, ARMT, RISCV, none for data), one that
+# holds more than half the payload cut in two so that the installer's two lanes decode it side by
+# side, each folder one LZMA2 block when the 32-bit installer's memory budget holds it (else the
+# fewest equal blocks it decodes in parallel), the dictionary as large as a block, the longest matches (packing time on the shipper's
 # machine matters little; the download and the install do). Prints the archive's size, its
 # block count and the settings chosen.
 # Environment: SEVENZIP, the 7-Zip program (default 7zz); PYTHON (default python3).

@@ -29,3 +29,30 @@ TEST(ProgressText, PercentWithOneDecimalAndTruncatedBar)
         EXPECT_EQ(c.value, v.value) << c.done << "/" << c.total;
     }
 }
+
+// A step of reports, at `atMs`, and whether the page shows it.
+struct PaceCase
+{
+    uint64_t done, total;
+    uint32_t atMs;
+    bool shown;
+};
+
+TEST(ProgressText, ShownAtAPaceWithTheFirstAndTheLast)
+{
+    const uint32_t pace = CProgressPace::kIntervalMs;
+    const uint32_t wrap = 0xFFFFFFF0u;  // the tick wraps in between
+    const PaceCase steps[] = {
+        {0, 100, wrap, true},                  // the first
+        {1, 100, wrap + 5, false},
+        {2, 100, wrap + pace - 1, false},
+        {3, 100, wrap + pace, true},           // a pace later, across the wrap
+        {4, 100, wrap + pace + 1, false},
+        {100, 100, wrap + pace + 2, true},     // the last, at once
+    };
+    CProgressPace p;
+    for (const PaceCase& s : steps) EXPECT_EQ(s.shown, p.ShouldShow(s.done, s.total, s.atMs)) << s.done;
+    p.Restart();
+    EXPECT_TRUE(p.ShouldShow(0, 100, wrap + pace + 3)) << "a new attempt shows its first report";
+    EXPECT_FALSE(p.ShouldShow(1, 100, wrap + pace + 4));
+}

@@ -205,6 +205,35 @@ TEST(InstallJournal, AKilledRunIsTakenBackFromItsFile)
     }
 }
 
+// Items that only create are not flushed one by one: after a power cut the tail written since
+// the last flush may read back as zeros, in whole or in part. What lies before it is read; the
+// zeros and whatever follows them end the list instead of making it unreadable.
+TEST(InstallJournal, AZeroTailEndsWhatWasWrittenWhole)
+{
+    const std::string head =
+        std::string(kJournalMagic) + "replaced C:\\Kestvane\\app.exe\nfolder C:\\Kestvane\\bin\n";
+    const struct
+    {
+        const char* what;
+        std::string tail;
+    } rows[] = {
+        {"zeros only", std::string(300, '\0')},
+        {"zeros, then a line written out", std::string(100, '\0') + "file C:\\Kestvane\\bin\\b.dll\n"},
+        {"a line torn by zeros", "file C:\\Kestvane\\bin\\" + std::string(40, '\0') + "a.dll\nfile C:\\x\n"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        std::vector<JournalItem> read;
+        ASSERT_TRUE(ParseJournal(head + row.tail, &read));
+        ASSERT_EQ(2u, read.size());
+        EXPECT_EQ(JournalKind::ReplacedFile, read[0].kind);
+        EXPECT_EQ(std::wstring(L"C:\\Kestvane\\bin"), std::wstring(read[1].path.data()));
+    }
+    std::vector<JournalItem> read;
+    EXPECT_FALSE(ParseJournal(head + "file\n", &read)) << "a damaged line without zeros refuses the file";
+}
+
 // Kept: the file is gone with the backups; a rollback shortens it to what is left.
 TEST(InstallJournal, TheFileListsOnlyWhatIsNotKept)
 {

@@ -93,4 +93,4 @@ vx_wine_setup "$build/wine"
 trap 'vx_stop_session' EXIT
 /usr/bin/python3 "$here/install_bench.py" --dist "$build/dist" --build "$build" --out "$work/runs" \
   --payload "$work/vx-$mb.7z" --nsis "$work/nsis-$mb.exe" --vx7z "$build/7zcore/vx7z.exe" \
-  --names-only "$work/names-$mb.7z" --runs "$runs"
+  --names-only "$work/names-$mb.7z" --product "$product" --runs "$runs"

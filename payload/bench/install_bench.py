@@ -47,8 +47,35 @@ def poll(predicate, timeout, interval=0.01):
     raise journeys.Failure("timed out after %d s" % timeout)
 
 
-def ours(args, build, dist, label):
-    """Seconds from the click on the install button to the desktop link."""
+def folder_bytes(folder):
+    """Bytes in the files under `folder` but the wizard's own (journal, record, uninstaller's
+    files are the product's too); None while it does not exist."""
+    total = 0
+    try:
+        for top, _, files in os.walk(folder):
+            for name in files:
+                if not name.startswith("VXSetup.journal") and not name.startswith("VXInstall.rec"):
+                    with contextlib.suppress(OSError):
+                        total += os.stat(os.path.join(top, name)).st_size
+    except OSError:
+        return None
+    return total
+
+
+def cpu_seconds(pid):
+    """User and system time the process has used, from /proc (Wine runs a Windows program in
+    the loader's own process); None when it cannot be read."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def ours(args, build, dist, label, product_bytes):
+    """Seconds from the click on the install button to the desktop link, and its phases: to the
+    first byte of the product in the install folder, to its last byte, and on to the link."""
     ns = argparse.Namespace(dist=dist, build=args.build, out=args.out, lnkinfo=None)
     j = journeys.Journey(ns, label, build)
     try:
@@ -59,10 +86,17 @@ def ours(args, build, dist, label):
         j.screen.move(x + cx, y + cy)
         time.sleep(0.2)
         link = j.desktop_link()
+        folder = j.prefix.unix_path(j.default_install)
+        cpu_before = cpu_seconds(j.proc.pid)
         j.screen._xdo("click", 1)
         clicked = time.monotonic()
+        first = poll(lambda: (folder_bytes(folder) or 0) > 0, 600, 0.005)
+        last = poll(lambda: os.path.exists(link) or folder_bytes(folder) == product_bytes, 600, 0.02)
         done = poll(lambda: os.path.exists(link), 600)
-        return done - clicked
+        cpu_after = cpu_seconds(j.proc.pid)
+        cpu = cpu_after - cpu_before if cpu_before is not None and cpu_after is not None else float("nan")
+        return {"ours": done - clicked, "before": first - clicked, "extracting": last - first, "after": done - last,
+                "cpu": cpu}
     finally:
         j.finish()
 
@@ -138,6 +172,7 @@ def main():
     for a in ("--dist", "--build", "--out", "--payload", "--nsis", "--vx7z"):
         ap.add_argument(a, required=True)
     ap.add_argument("--names-only")
+    ap.add_argument("--product", required=True, help="the product folder packed into the payload")
     ap.add_argument("--runs", type=int, default=3)
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
@@ -157,19 +192,23 @@ def main():
     print("download: vx.7z %d bytes (%.1f MB), NSIS installer %d bytes (%.1f MB): %.3fx (goal at most %.2fx)"
           % (ours_size, ours_size / 1e6, nsis_size, nsis_size / 1e6, ours_size / nsis_size, SIZE_GOAL))
 
-    rows = {k: [] for k in ("ours", "nsis", "ratio", "7zz x", "start", "t", "x", "create")}
+    product_bytes = folder_bytes(args.product)
+    rows = {k: [] for k in ("ours", "before", "extracting", "after", "cpu", "nsis", "ratio", "7zz x", "start", "t", "x",
+                            "create")}
     for run in range(args.runs):
-        a = ours(args, build, dist, "ours-%d" % run)
+        phases = ours(args, build, dist, "ours-%d" % run, product_bytes)
+        a = phases["ours"]
         b = nsis(args, build, "nsis-%d" % run)
         tool = vx7z(args, "vx7z-%d" % run)
         ref = sevenzip_x(args.payload)
         for k, v in (("ours", a), ("nsis", b), ("ratio", a / b), ("7zz x", ref)):
             rows[k].append(v)
-        for k, v in tool.items():
+        for k, v in list(tool.items()) + [(k, phases[k]) for k in ("before", "extracting", "after", "cpu")]:
             rows[k].append(v)
-        print("run %d: ours %.2f s, NSIS %.2f s, ratio %.3f; 7zz x %.2f s; vx7z: start-up %.2f s, t %.2f s, "
-              "x %.2f s, names only %.2f s" % (run + 1, a, b, a / b, ref, tool["start"], tool["t"], tool["x"],
-                                                tool["create"]), flush=True)
+        print("run %d: ours %.2f s (%.2f + %.2f + %.2f; CPU %.2f s), NSIS %.2f s, ratio %.3f; 7zz x %.2f s; vx7z: start-up %.2f s, "
+              "t %.2f s, x %.2f s, names only %.2f s"
+              % (run + 1, a, phases["before"], phases["extracting"], phases["after"], phases["cpu"], b, a / b, ref, tool["start"],
+                 tool["t"], tool["x"], tool["create"]), flush=True)
 
     med = {k: statistics.median(v) for k, v in rows.items()}
     print("medians of %d runs:" % args.runs)
@@ -188,6 +227,13 @@ def main():
     print("    creating the files           %6.2f s%s" % (create, "" if args.names_only else " (not measured)"))
     print("    the wizard beyond vx7z x     %6.2f s  (progress reports and their drawing, the journal, the link)"
           % (med["ours"] - whole))
+    print("  the wizard's own run, from the click: %.2f s to the first byte of the product in the folder, "
+          "%.2f s extracting, %.2f s from the last byte to the desktop link; spread of the whole: %.2f to %.2f s"
+          % (med["before"], med["extracting"], med["after"], min(rows["ours"]), max(rows["ours"])))
+    print("  CPU the installer's process used meanwhile (all its threads; the machine's load does not"
+          " stretch it as it does the times): %.2f s" % med["cpu"])
+    print("  spread of the ratio: %.3f to %.3fx; of NSIS: %.2f to %.2f s"
+          % (min(rows["ratio"]), max(rows["ratio"]), min(rows["nsis"]), max(rows["nsis"])))
     print("  size goal %s, time goal %s" % ("met" if ours_size / nsis_size <= SIZE_GOAL else "missed",
                                            "met" if med["ratio"] <= TIME_GOAL else "missed"))
     return 0

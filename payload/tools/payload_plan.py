@@ -13,17 +13,24 @@ folders are to be packed:
 FILTER is a 7z method name (BCJ, ARM64, ARM, ARMT, RISCV) or "none".
 
 What the choices stand on (the extraction library's own rules, see 7zcore/README.md):
-- LZMA2 blocks that start with a dictionary reset are decoded in parallel, one thread per block
-  and four at most; each thread holds a window (the smaller of the dictionary and its block)
-  and an output queue of 31 MiB, plus 1 MiB for the stream.
-- Folders are decoded on two lanes when there are two or more; the lanes share the budget.
+- Folders are decoded on two lanes when there are two or more, each lane writing its own
+  files; the lanes share the budget.
+- Within a folder, LZMA2 blocks that start with a dictionary reset are decoded in parallel, one
+  thread per block and four at most; each thread holds a window (the smaller of the dictionary
+  and its block) and an output queue of 31 MiB, plus 1 MiB for the stream. The folder's files
+  are written in order, so a block's thread runs at most its queue ahead of the one being
+  written: two blocks of 119 MB in one folder were decoded mostly one after the other.
 - The 32-bit build's budget is 384 MiB for the whole archive: headers, bookkeeping per entry
   and every window.
 Every block boundary restarts the model: on 240 MB of DLLs, two blocks of 119 MB came out 5.7 %
-smaller than four of 59 MB. So the payload gets the fewest blocks that still decode in parallel
-within a lane's share of the budget: two (two threads, on any machine of two cores or more),
-else a multiple of four (four threads), all of equal size so that the threads finish together.
+smaller than four of 59 MB. So the payload is decoded in parallel by its two lanes: a folder
+that holds more than half of it is cut in two folders that take equally long to decode (at a
+file's end, in the order above, weighed by a fast packing of the files: decoding time follows
+the packed bytes), and each folder is one block when a lane's share of the budget holds it. A folder too
+large for that gets the fewest equal blocks that still decode in parallel within the share:
+two (two threads), else a multiple of four (four threads).
 """
+import lzma
 import math
 import os
 import sys
@@ -42,6 +49,9 @@ RESERVE_PER_FILE = 4096
 MIN_BLOCK = MIB
 # The share of the payload that other folders may hold before they stop joining the big one.
 SMALL_SHARE = 0.05
+# A folder smaller than this is decoded in a moment: it is not cut in two for the second lane
+# (the library does not split streams under 8 MiB either).
+SPLIT_MIN = 16 * MIB
 
 # Machine field of a PE file header -> kind; e_machine of an ELF header -> kind.
 PE_MACHINES = {0x014C: "x86", 0x8664: "x64", 0xAA64: "arm64", 0x01C0: "arm", 0x01C2: "armt", 0x01C4: "armt",
@@ -144,9 +154,56 @@ def merge_small_groups(by_filter, order, file_count):
     return [main]
 
 
-def plan(entries):
+def one_block(total, lanes, file_count):
+    """Whether a folder of `total` bytes decodes as one block within a lane's share."""
+    share = (BUDGET_32BIT - FIXED_RESERVE - RESERVE_PER_FILE * file_count) // lanes
+    return total <= share - STREAM_OVERHEAD
+
+
+def cut_in_two(files, weights):
+    """The files cut at the end of the file nearest half their weight, both parts non-empty;
+    None for a single file. Weights of nothing count files."""
+    if len(files) < 2:
+        return None
+    if not sum(weights):
+        weights = [1] * len(files)
+    total = sum(weights)
+    done = 0
+    for i, w in enumerate(weights[:-1]):
+        if done + w / 2 >= total / 2:
+            return files[:max(i, 1)], files[max(i, 1):]
+        done += w
+    return files[:-1], files[-1:]
+
+
+def sizes_as_weights(files):
+    return [e[1] for e in files]
+
+
+def packed_weights(folder, filter_name):
+    """A weigher for plan(): what each file adds to a fast LZMA2 stream of the files in order
+    (BCJ before it for x86 and x64 code). Decoding time follows the packed bytes, not the
+    unpacked ones: two halves of 125 MB of DLLs packed to 18.8 MB and 9.9 MB and took 1.30 s
+    and 0.65 s to decode. Per-file ratios do not tell it, as a library's two builds side by
+    side pack against each other."""
+    def weigh(files):
+        chain = [{"id": lzma.FILTER_X86}] if filter_name == "BCJ" else []
+        chain.append({"id": lzma.FILTER_LZMA2, "preset": 1, "dict_size": 64 * MIB})
+        packer = lzma.LZMACompressor(format=lzma.FORMAT_RAW, filters=chain)
+        weights = []
+        for rel, _, _ in files:
+            with open(os.path.join(folder, rel), "rb") as f:
+                weights.append(len(packer.compress(f.read())))
+        weights[-1] += len(packer.flush())
+        return weights
+    return weigh
+
+
+def plan(entries, weigher=lambda f: sizes_as_weights):
     """entries: (relative path, size, kind). Returns groups of dict(filter, files, bytes,
-    block, dictionary), in packing order."""
+    block, dictionary), in packing order. weigher(filter) gives what weighs the files of a
+    folder that is cut in two (a list of weights for a list of entries): their sizes unless
+    told otherwise."""
     by_filter = {}
     for e in sorted(entries, key=sort_key):
         by_filter.setdefault(FILTERS[e[2]], []).append(e)
@@ -156,12 +213,26 @@ def plan(entries):
         if f in by_filter and f not in order:
             order.append(f)
     order = merge_small_groups(by_filter, order, len(entries))
-    lanes = 2 if len(order) >= 2 else 1
+    folders = [(f, by_filter[f]) for f in order]
+    # A folder that holds more than half the payload would leave the second lane idle: it is
+    # cut in two, the first part packed first and the second last, so that the lanes, which
+    # take folders from both ends, start on the two parts.
+    sizes = [sum(e[1] for e in files) for _, files in folders]
+    largest = max(range(len(folders)), key=lambda i: sizes[i])
+    if sizes[largest] * 2 > sum(sizes) and sizes[largest] >= SPLIT_MIN:
+        f, files = folders[largest]
+        parts = cut_in_two(files, weigher(f)(files))
+        if parts:
+            folders.pop(largest)
+            folders = [(f, parts[0])] + folders + [(f, parts[1])]
+    lanes = 2 if len(folders) >= 2 else 1
     groups = []
-    for f in order:
-        files = by_filter[f]
+    for f, files in folders:
         total = sum(e[1] for e in files)
-        block = block_size(total, lanes, len(entries))
+        if one_block(total, lanes, len(entries)):
+            block = max(MIN_BLOCK, math.ceil(total / 65536) * 65536)
+        else:
+            block = block_size(total, lanes, len(entries))
         groups.append({"filter": f, "files": [e[0] for e in files], "bytes": total, "block": block,
                        "dictionary": lzma2_dictionary(block)})
     return groups
@@ -190,7 +261,7 @@ def main():
         print("payload_plan: no files in " + folder, file=sys.stderr)
         return 1
     os.makedirs(listdir, exist_ok=True)
-    for i, g in enumerate(plan(entries)):
+    for i, g in enumerate(plan(entries, lambda f: packed_weights(folder, f))):
         listfile = os.path.join(listdir, "group-%d.lst" % i)
         with open(listfile, "w", encoding="utf-8") as f:
             f.write("".join(p + "\n" for p in g["files"]))

@@ -6,8 +6,10 @@
 """
 import math
 import os
+import shutil
 import struct
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -120,19 +122,70 @@ class Plan(unittest.TestCase):
         self.assertEqual(self.groups(entries), [("BCJ", ["app/a.dll", "app/b.dll"]), ("ARM64", ["app/arm.dll"]),
                                                 ("none", ["readme.txt"])])
 
-    def test_little_data_beside_much_code_joins_its_folder(self):
+    def test_little_data_beside_much_code_joins_its_folder_cut_in_two_for_the_lanes(self):
         entries = [("bin/%03d.dll" % i, 2 * MIB, "x64") for i in range(120)] + [("data/sound.wav", 3 * MIB, "data")]
         groups = pp.plan(entries)
-        self.assertEqual([g["filter"] for g in groups], ["BCJ"])
-        self.assertEqual(len(groups[0]["files"]), 121)
-        self.assertEqual(groups[0]["block"], pp.block_size(243 * MIB, 1, 121))
+        self.assertEqual([g["filter"] for g in groups], ["BCJ", "BCJ"])
+        self.assertEqual(sorted(sum((g["files"] for g in groups), [])), sorted(e[0] for e in entries))
+        # Halves at a file's end, apart by less than the largest file; one block each.
+        self.assertLessEqual(abs(groups[0]["bytes"] - groups[1]["bytes"]), 3 * MIB)
+        for g in groups:
+            self.assertGreaterEqual(g["block"], g["bytes"])
+            self.assertTrue(pp.one_block(g["bytes"], 2, 121))
 
-    def test_much_data_beside_much_code_keeps_a_folder_of_its_own(self):
+    def test_much_data_beside_much_code_keeps_a_folder_of_its_own_between_the_halves(self):
         entries = [("bin/%03d.dll" % i, 2 * MIB, "x64") for i in range(120)] + [("data/video.bin", 60 * MIB, "data")]
         groups = pp.plan(entries)
-        self.assertEqual([g["filter"] for g in groups], ["BCJ", "none"])
+        self.assertEqual([(g["filter"], g["bytes"]) for g in groups], [("BCJ", 120 * MIB), ("none", 60 * MIB),
+                                                                      ("BCJ", 120 * MIB)])
+        self.assertEqual(groups[0]["files"][-1], "bin/059.dll")
         for g in groups:
-            self.assertEqual(g["block"], pp.block_size(g["bytes"], 2, 121))
+            self.assertEqual(g["block"], g["bytes"])
+
+    def test_what_is_not_cut(self):
+        rows = [
+            ("one file", [("a.bin", 200 * MIB, "data")], [200 * MIB]),
+            ("a small payload", [("a.dll", 6 * MIB, "x86"), ("b.dll", 6 * MIB, "x86")], [12 * MIB]),
+            ("no folder above half", [("a.dll", 40 * MIB, "x86"), ("b.bin", 40 * MIB, "data")], [40 * MIB, 40 * MIB]),
+        ]
+        for what, entries, sizes in rows:
+            with self.subTest(what):
+                self.assertEqual([g["bytes"] for g in pp.plan(entries)], sizes)
+
+    def test_halves_beyond_a_lanes_share_get_blocks_that_decode_in_parallel(self):
+        entries = [("bin/%03d.dll" % i, 4 * MIB, "x64") for i in range(150)]
+        groups = pp.plan(entries)
+        self.assertEqual([g["bytes"] for g in groups], [300 * MIB, 300 * MIB])
+        self.assertFalse(pp.one_block(300 * MIB, 2, 150))
+        for g in groups:
+            self.assertEqual(g["block"], pp.block_size(300 * MIB, 2, 150))
+
+    def test_cut_where_the_weights_are_halved(self):
+        files = [("a", 1), ("b", 1), ("c", 1), ("d", 1)]
+        rows = [([1, 1, 1, 1], 2), ([10, 1, 1, 1], 1), ([1, 1, 1, 10], 3), ([0, 0, 0, 0], 2), ([1, 5, 1, 1], 2), ([1, 7, 1, 1], 2), ([7, 1, 1, 1], 1)]
+        for weights, at in rows:
+            with self.subTest(weights=weights):
+                self.assertEqual(pp.cut_in_two(files, weights), (files[:at], files[at:]))
+        self.assertIsNone(pp.cut_in_two(files[:1], [5]))
+
+    def test_packed_bytes_weigh_the_halves(self):
+        """Files that pack to nothing and files that do not pack at all, of one size: cut by size
+        the two kinds part, weighed by a real packing the second part holds one file."""
+        folder = tempfile.mkdtemp(prefix="payload-plan-")
+        try:
+            entries = []
+            for name, data in (("a.dll", bytes(MIB)), ("b.dll", bytes(MIB)), ("c.dll", os.urandom(MIB)),
+                               ("d.dll", os.urandom(MIB))):
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(data)
+                entries.append((name, MIB, "x86"))
+            weights = pp.packed_weights(folder, "BCJ")(entries)
+            self.assertLess(weights[0] + weights[1], MIB // 100)
+            self.assertGreater(weights[2] + weights[3], 2 * MIB * 0.95)
+            self.assertEqual(pp.cut_in_two(entries, pp.sizes_as_weights(entries))[1], entries[2:])
+            self.assertEqual(pp.cut_in_two(entries, weights)[1], entries[3:])
+        finally:
+            shutil.rmtree(folder)
 
     def test_alike_next_to_alike(self):
         entries = [("bin64/zlib.dll", 10, "x64"), ("bin32/zlib.dll", 10, "x86"), ("bin32/a.exe", 10, "x86"),

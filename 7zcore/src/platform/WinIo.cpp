@@ -206,6 +206,9 @@ class CWinOutFile : public IOutFile {
 
   // The old file steps aside, the new one takes its name; when the second rename fails the old
   // file gets its name back. A file held open by a running program refuses the first rename.
+  // The new bytes are not flushed first: a killed process leaves them with the system, whole;
+  // a power cut may leave the name with bytes never written, but the old ones lie whole under
+  // the backup's name, which the listener was told of before the first byte.
   Status TakeTheName() {
     const CReplacement& r = replacement_;
     if (!DeleteStale(r.backupPath)) return DestinationError("replacing", r.finalPath, GetLastError());
