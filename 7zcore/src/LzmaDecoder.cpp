@@ -60,16 +60,15 @@ void CLzmaDecoder::PutRaw(const uint8_t* data, size_t n) {
 
 namespace {
 
-// Copies n bytes from s to d, which lies dist >= kPiece bytes after s in the ring (or ahead of
-// it by more than that, when s lies after the wrap). Whole pieces: up to kPiece - 1 bytes past
-// d + n are overwritten with bytes that no distance reaches (see kCopySlack).
+// Copies n bytes from s to d, at least kPiece bytes apart in the ring (d after s, or s after
+// the wrap), so that no piece overlaps its source and each piece reads only bytes already in
+// place. Whole pieces: up to kPiece - 1 bytes past d + n are overwritten with bytes that no
+// distance reaches (see kCopySlack).
 template <size_t kPiece>
 inline void CopyPieces(uint8_t* d, const uint8_t* s, size_t n) {
   size_t i = 0;
   do {
-    uint8_t piece[kPiece];
-    std::memcpy(piece, s + i, kPiece);
-    std::memcpy(d + i, piece, kPiece);
+    std::memcpy(d + i, s + i, kPiece);
     i += kPiece;
   } while (i < n);
 }
