@@ -60,12 +60,13 @@ void CLzmaDecoder::PutRaw(const uint8_t* data, size_t n) {
 
 namespace {
 
-// Copies n bytes from s to d, at least kPiece bytes apart in the ring (d after s, or s after
-// the wrap), so that no piece overlaps its source and each piece reads only bytes already in
-// place. Whole pieces: up to kPiece - 1 bytes past d + n are overwritten with bytes that no
-// distance reaches (see kCopySlack).
-template <size_t kPiece>
+// Copies n bytes from s to d, at least kCopySlack bytes apart in the ring (d after s, or s
+// after the wrap), so that no piece overlaps its source and each piece reads only bytes already
+// in place. Whole pieces of kCopySlack bytes: up to kCopySlack - 1 bytes past d + n are
+// overwritten with bytes that no distance reaches. Eight-byte pieces measured faster than
+// sixteen: a wider load over bytes stored a moment ago waits for those stores to land.
 inline void CopyPieces(uint8_t* d, const uint8_t* s, size_t n) {
+  constexpr size_t kPiece = CLzmaDecoder::kCopySlack;
   size_t i = 0;
   do {
     std::memcpy(d + i, s + i, kPiece);
@@ -226,10 +227,8 @@ CLzmaDecoder::Stop CLzmaDecoder::Decode(CRangeDecoder& rcRef, const uint8_t* inL
     if (src + n <= bufSize) {
       const uint8_t* s = dic + src;
       const size_t dist = size_t(rep0) + 1;
-      if (dist >= 16) {
-        CopyPieces<16>(d, s, n);
-      } else if (dist >= 8) {
-        CopyPieces<8>(d, s, n);
+      if (dist >= kCopySlack) {
+        CopyPieces(d, s, n);
       } else if (dist == 1) {
         std::memset(d, *s, n);
       } else {

@@ -38,8 +38,8 @@ class CLzmaDecoder {
     error,      // a distance points before the start of the data
   };
 
-  // Bytes a match copy may write past its end: it copies whole 8- or 16-byte pieces.
-  static constexpr size_t kCopySlack = 16;
+  // Bytes a match copy may write past its end: it copies whole pieces of this size.
+  static constexpr size_t kCopySlack = 8;
 
   // A window of `size` bytes of history, allocated zero-filled; false when the allocation fails.
   // The ring is kCopySlack bytes longer than the history, so the bytes just after the write
