@@ -1,4 +1,4 @@
-// CRC-32 (IEEE 802.3, reflected, as 7z stores it), table-driven with slicing by eight.
+// CRC-32 (IEEE 802.3, reflected, as 7z stores it), table-driven with slicing by sixteen.
 #pragma once
 
 #include <cstddef>

@@ -23,8 +23,10 @@ Status ParseLzmaProps(const uint8_t* data, size_t size, CLzmaProps& props) {
 
 bool CLzmaDecoder::AllocWindow(size_t size) {
   if (size == 0) size = 1;
-  dic_.reset(static_cast<uint8_t*>(std::calloc(size, 1)));
-  bufSize_ = dic_ ? size : 0;
+  if (size > SIZE_MAX - 2 * kCopySlack) return false;
+  dic_.reset(static_cast<uint8_t*>(std::calloc(size + 2 * kCopySlack, 1)));
+  history_ = dic_ ? size : 0;
+  bufSize_ = dic_ ? size + kCopySlack : 0;
   pos_ = 0;
   full_ = false;
   return dic_ != nullptr;
@@ -58,6 +60,20 @@ void CLzmaDecoder::PutRaw(const uint8_t* data, size_t n) {
 
 namespace {
 
+// Copies n bytes from s to d, at least kCopySlack bytes apart in the ring (d after s, or s
+// after the wrap), so that no piece overlaps its source and each piece reads only bytes already
+// in place. Whole pieces of kCopySlack bytes: up to kCopySlack - 1 bytes past d + n are
+// overwritten with bytes that no distance reaches. Eight-byte pieces measured faster than
+// sixteen: a wider load over bytes stored a moment ago waits for those stores to land.
+inline void CopyPieces(uint8_t* d, const uint8_t* s, size_t n) {
+  constexpr size_t kPiece = CLzmaDecoder::kCopySlack;
+  size_t i = 0;
+  do {
+    std::memcpy(d + i, s + i, kPiece);
+    i += kPiece;
+  } while (i < n);
+}
+
 inline unsigned DecodeLen(CRangeDecoder& rc, uint16_t& choice, uint16_t& choice2, uint16_t* low,
                           uint16_t* mid, uint16_t* high) {
   if (rc.Bit(choice) == 0) return rc.Tree(low, 3);
@@ -70,6 +86,7 @@ inline unsigned DecodeLen(CRangeDecoder& rc, uint16_t& choice, uint16_t& choice2
 CLzmaDecoder::Stop CLzmaDecoder::Decode(CRangeDecoder& rcRef, const uint8_t* inLimit, size_t dicLimit) {
   uint8_t* const dic = dic_.get();
   const size_t bufSize = bufSize_;
+  const size_t history = history_;
   size_t pos = pos_;
   bool full = full_;
 
@@ -103,20 +120,39 @@ CLzmaDecoder::Stop CLzmaDecoder::Decode(CRangeDecoder& rcRef, const uint8_t* inL
     if (rc.Bit(pr.isMatch[state][posState]) == 0) {
       unsigned prevByte = pos ? dic[pos - 1] : (full ? dic[bufSize - 1] : 0);
       uint16_t* probs = pr.literal + 0x300 * (((processed & lpMask) << lc) + (prevByte >> (8 - lc)));
+      // Seven levels with both children's probabilities loaded ahead, then the last one.
       unsigned symbol = 1;
       if (state < 7) {
-        do symbol = (symbol << 1) | rc.TreeBit(probs[symbol]); while (symbol < 0x100);
-      } else {
-        size_t src = pos > rep0 ? pos - rep0 - 1 : pos + bufSize - rep0 - 1;
-        unsigned matchByte = dic[src];
-        unsigned offs = 0x100;
+        uint32_t p = probs[1];
         do {
+          const uint32_t p0 = probs[2 * symbol], p1 = probs[2 * symbol + 1];
+          const unsigned bit = rc.DecideBit(probs[symbol], p);
+          symbol = 2 * symbol + bit;
+          p = CRangeDecoder::Pick(p0, p1, bit);
+        } while (symbol < 0x80);
+        symbol = 2 * symbol + rc.DecideBit(probs[symbol], p);
+      } else {
+        // Matched literal: while the bits agree with the byte at rep0, a second set of
+        // probabilities (offset 0x100 or 0x200 by that byte's bit) is used.
+        size_t src = pos > rep0 ? pos - rep0 - 1 : pos + bufSize - rep0 - 1;
+        unsigned matchByte = unsigned(dic[src]) << 1;
+        unsigned offs = 0x100;
+        unsigned index = offs + (matchByte & offs) + symbol;
+        uint32_t p = probs[index];
+        do {
+          const unsigned matchBit = matchByte & offs;
+          const unsigned offs0 = offs & ~matchBit, offs1 = offs & matchBit;
           matchByte <<= 1;
-          unsigned matchBit = matchByte & offs;
-          unsigned bit = rc.TreeBit(probs[offs + matchBit + symbol]);
-          symbol = (symbol << 1) | bit;
-          offs &= bit ? matchBit : ~matchBit;
-        } while (symbol < 0x100);
+          const unsigned index0 = offs0 + (matchByte & offs0) + 2 * symbol;
+          const unsigned index1 = offs1 + (matchByte & offs1) + 2 * symbol + 1;
+          const uint32_t p0 = probs[index0], p1 = probs[index1];
+          const unsigned bit = rc.DecideBit(probs[index], p);
+          symbol = 2 * symbol + bit;
+          offs = CRangeDecoder::Pick(offs0, offs1, bit);
+          index = CRangeDecoder::Pick(index0, index1, bit);
+          p = CRangeDecoder::Pick(p0, p1, bit);
+        } while (symbol < 0x80);
+        symbol = 2 * symbol + rc.DecideBit(probs[index], p);
       }
       dic[pos++] = uint8_t(symbol);
       ++processed;
@@ -151,7 +187,7 @@ CLzmaDecoder::Stop CLzmaDecoder::Decode(CRangeDecoder& rcRef, const uint8_t* inL
       if (rc.Bit(pr.isRepG0[state]) == 0) {
         if (rc.Bit(pr.isRep0Long[state][posState]) == 0) {
           // Short rep: one byte from the last distance.
-          if (rep0 >= (full ? bufSize : pos)) { stop = Stop::error; break; }
+          if (rep0 >= history || (!full && rep0 >= pos)) { stop = Stop::error; break; }
           size_t src = pos > rep0 ? pos - rep0 - 1 : pos + bufSize - rep0 - 1;
           dic[pos] = dic[src];
           ++pos;
@@ -181,7 +217,7 @@ CLzmaDecoder::Stop CLzmaDecoder::Decode(CRangeDecoder& rcRef, const uint8_t* inL
     }
 
     // Copy the match of len + 2 bytes from distance rep0 + 1.
-    if (rep0 >= (full ? bufSize : pos)) { stop = Stop::error; break; }
+    if (rep0 >= history || (!full && rep0 >= pos)) { stop = Stop::error; break; }
     len += 2;
     size_t room = dicLimit - pos;
     size_t n = len < room ? len : room;
@@ -190,9 +226,11 @@ CLzmaDecoder::Stop CLzmaDecoder::Decode(CRangeDecoder& rcRef, const uint8_t* inL
     uint8_t* d = dic + pos;
     if (src + n <= bufSize) {
       const uint8_t* s = dic + src;
-      size_t gap = src < pos ? pos - src : src - pos;
-      if (n > 16 && gap >= n) {
-        std::memcpy(d, s, n);
+      const size_t dist = size_t(rep0) + 1;
+      if (dist >= kCopySlack) {
+        CopyPieces(d, s, n);
+      } else if (dist == 1) {
+        std::memset(d, *s, n);
       } else {
         for (size_t i = 0; i < n; ++i) d[i] = s[i];
       }

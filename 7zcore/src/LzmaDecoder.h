@@ -38,7 +38,13 @@ class CLzmaDecoder {
     error,      // a distance points before the start of the data
   };
 
-  // The window is allocated zero-filled; false when the allocation fails.
+  // Bytes a match copy may write past its end: it copies whole pieces of this size.
+  static constexpr size_t kCopySlack = 8;
+
+  // A window of `size` bytes of history, allocated zero-filled; false when the allocation fails.
+  // The ring is kCopySlack bytes longer than the history, so the bytes just after the write
+  // position lie farther back than any distance may reach and a copy may overwrite them; as
+  // many bytes again after the ring take what a copy at its end writes beyond it.
   bool AllocWindow(size_t size);
   void SetProps(unsigned lc, unsigned lp, unsigned pb);
   void ResetDictionary();
@@ -52,6 +58,7 @@ class CLzmaDecoder {
 
   const uint8_t* Window() const { return dic_.get(); }
   size_t Pos() const { return pos_; }
+  // Length of the ring, the bound for Decode's dicLimit.
   size_t WindowSize() const { return bufSize_; }
   uint32_t PendingMatch() const { return remainLen_; }
   // Moves the position back to 0 once the window end is reached (call after copying out).
@@ -90,7 +97,8 @@ class CLzmaDecoder {
   };
 
   std::unique_ptr<uint8_t[], FreeDeleter> dic_;
-  size_t bufSize_ = 0;   // window size in bytes
+  size_t history_ = 0;   // farthest distance a match may reach, in bytes
+  size_t bufSize_ = 0;   // ring length in bytes: history_ + kCopySlack
   size_t pos_ = 0;       // next write position in the window
   bool full_ = false;    // the window has wrapped at least once since the last reset
   uint32_t processed_ = 0;  // bytes since the dictionary reset (low bits give positions)

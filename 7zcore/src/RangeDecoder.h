@@ -47,21 +47,31 @@ struct CRangeDecoder {
     return 1;
   }
 
-  // The same decision without a branch on its outcome: for bit trees, whose bits the CPU
-  // cannot predict, so selecting both results beats a mispredicted jump.
-  unsigned TreeBit(uint16_t& prob) {
+  // The probability after decoding a bit; mask is all ones for a 1. Both moves in one
+  // expression: p + ((2048 - p) >> 5) equals p - ((p - 2017) >> 5) with an arithmetic shift.
+  static uint16_t Adapted(uint32_t p, uint32_t mask) {
+    const int32_t toward = int32_t(~mask) & (int32_t((1u << kProbMoveBits) - 1) - int32_t(1u << kProbBits));
+    return uint16_t(p - uint32_t((int32_t(p) + toward) >> kProbMoveBits));
+  }
+
+  // A decision without a branch on its outcome, given prob's value already loaded into p: for
+  // bit trees, whose bits the CPU cannot predict, so selecting both results beats a mispredicted
+  // jump, and the caller can load the next level's probabilities while this bit is decided.
+  unsigned DecideBit(uint16_t& prob, uint32_t p) {
     Normalize();
-    const uint32_t p = prob;
     const uint32_t bound = (range >> kProbBits) * p;
     const uint32_t bit = code >= bound;
     const uint32_t mask = 0u - bit;
     range = (bound & ~mask) | ((range - bound) & mask);
     code -= bound & mask;
-    const uint32_t up = p + (((1u << kProbBits) - p) >> kProbMoveBits);
-    const uint32_t down = p - (p >> kProbMoveBits);
-    prob = uint16_t((up & ~mask) | (down & mask));
+    prob = Adapted(p, mask);
     return bit;
   }
+
+  unsigned TreeBit(uint16_t& prob) { return DecideBit(prob, prob); }
+
+  // a when bit is 0, b when it is 1, without a jump.
+  static uint32_t Pick(uint32_t a, uint32_t b, uint32_t bit) { return a ^ ((a ^ b) & (0u - bit)); }
 
   // Bits with probability one half, most significant first.
   uint32_t Direct(unsigned count) {
@@ -76,10 +86,19 @@ struct CRangeDecoder {
     return result;
   }
 
-  // Bit tree of `bits` levels, most significant bit first; returns the symbol.
+  // Bit tree of `bits` (>= 1) levels, most significant bit first; returns the symbol. Both
+  // children's probabilities are loaded before a node's bit is known (not below the last level,
+  // which has no children in the array).
   unsigned Tree(uint16_t* probs, unsigned bits) {
     unsigned m = 1;
-    for (unsigned i = 0; i < bits; ++i) m = (m << 1) | Bit(probs[m]);
+    uint32_t p = probs[1];
+    for (unsigned i = 1; i < bits; ++i) {
+      const uint32_t p0 = probs[2 * m], p1 = probs[2 * m + 1];
+      const unsigned bit = DecideBit(probs[m], p);
+      m = 2 * m + bit;
+      p = Pick(p0, p1, bit);
+    }
+    m = 2 * m + DecideBit(probs[m], p);
     return m - (1u << bits);
   }
 

@@ -481,6 +481,18 @@ def good_crafted():
     save("good-crafted-lzma2-chunks.7z", sz.container(stream, header))
     row("good-crafted-lzma2-chunks.7z", "ok", crafted_expect("lzma2-chunks", entries), what="LZMA2 chunk kinds")
 
+    # Random blocks repeated at the dictionary's size and just under it: the copy of each second
+    # block reads the farthest bytes the wrapping window holds, which the copy before it must
+    # have left intact. liblzma's encoder finds these matches at once (7zz's takes half a minute).
+    rnd = random.Random(25)
+    far = [sz.Entry("far.bin", b"".join(rnd.randbytes(n) * 2 for n in (65536, 65533)), mtime=t)]
+    for method, props, packed, name in [
+            (sz.LZMA, sz.lzma_props(1 << 16), sz.raw_lzma(far[0].data), "lzma"),
+            (sz.LZMA2, bytes([sz.lzma2_prop(1 << 16)]), sz.raw_lzma2(far[0].data), "lzma2")]:
+        folder = sz.Folder([sz.Coder(method, props)], [len(far[0].data)])
+        crafted_like_7zz(f"good-crafted-{name}-far-matches.7z", folder_archive(far, folder, [packed]), "ok", far,
+                         f"{name} matches from the far end of a 64 KiB window")
+
     # A 4 GiB dictionary declared for a tiny folder: allocated at the folder's size.
     small = [sz.Entry("small.txt", b"tiny folder, huge dictionary\n" * 20, mtime=t)]
     raw = sz.raw_lzma(small[0].data)
