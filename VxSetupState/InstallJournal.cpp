@@ -96,7 +96,8 @@ bool FlushBefore(const JournalItem& item)
 {
     switch (item.kind)
     {
-    case JournalKind::ReplacedFile: return true;
+    case JournalKind::ReplacedFile:
+    case JournalKind::RetiredFile: return true;
     case JournalKind::Link:
     case JournalKind::Entry: return item.existed;
     case JournalKind::Folder:
