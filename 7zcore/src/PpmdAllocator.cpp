@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace vx7z {
 
 // A free block of units: its size, and its place in the lists. Free blocks are marked by a
@@ -22,32 +18,6 @@ namespace {
 
 // Blocks longer than this many units are glued no further.
 constexpr uint32_t kMaxGluedUnits = 0x10000;
-
-// The model is read all over at random: with small pages most reads of a large model miss the
-// address translation cache. Linux backs a block with large pages when asked (the default
-// policy here) before it is first touched; the block then starts on a large page boundary,
-// and the room that takes is never touched. Elsewhere nothing is done.
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-constexpr size_t kLargePage = size_t(2) << 20;
-#else
-constexpr size_t kLargePage = 0;
-#endif
-
-// Bytes added to a block of `size` so that whole large pages hold it from a boundary on.
-size_t LargePageSlack(size_t size) {
-  if (kLargePage == 0 || size < kLargePage) return 0;
-  return ((size + kLargePage - 1) & ~(kLargePage - 1)) - size + kLargePage;
-}
-
-// Where the model starts in a block of size + slack bytes.
-uint8_t* LargePageStart(uint8_t* block, size_t size, size_t slack) {
-  if (slack == 0) return block;
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kLargePage - 1) & ~uintptr_t(kLargePage - 1);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  madvise(reinterpret_cast<void*>(start), (size + kLargePage - 1) & ~(kLargePage - 1), MADV_HUGEPAGE);
-#endif
-  return reinterpret_cast<uint8_t*>(start);
-}
 
 }  // namespace
 
@@ -68,11 +38,8 @@ bool CPpmdAllocator::Allocate(uint32_t size) {
   // The text starts 1 to 4 bytes in, so that the end of the model, and with it every unit,
   // is 4-byte aligned; a guard unit follows the end.
   alignOffset_ = 4 - (size & 3);
-  const size_t total = size_t(alignOffset_) + size + kPpmdUnitSize;
-  const size_t slack = LargePageSlack(total);
-  memory_.reset(static_cast<uint8_t*>(std::calloc(total + slack, 1)));
-  if (!memory_) return false;
-  base_ = LargePageStart(memory_.get(), total, slack);
+  if (!memory_.Allocate(size_t(alignOffset_) + size + kPpmdUnitSize)) return false;
+  base_ = memory_.Data();
   size_ = size;
   return true;
 }
