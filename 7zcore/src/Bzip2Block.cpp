@@ -1,7 +1,6 @@
 #include "Bzip2Block.h"
 
 #include <cstring>
-#include <new>
 
 #include "Bzip2Huffman.h"
 
@@ -14,6 +13,8 @@ constexpr unsigned kGroupSize = 50;  // symbols coded with one table before the 
 // Enough selectors for the largest block at one symbol per byte, plus the end symbol.
 constexpr unsigned kMaxSelectors = 2 + kBzip2MaxBlockSize / kGroupSize;
 constexpr unsigned kRunA = 0, kRunB = 1;
+// Groups of symbols decoded between two questions to the stop signal.
+constexpr uint32_t kGroupsPerStopCheck = kStopCheckBytes / kGroupSize;
 
 // A run-length that cannot fit in the block: what is left of it is corrupt.
 inline bool RunFits(uint32_t have, uint32_t run, uint32_t capacity) { return run <= capacity - have; }
@@ -22,14 +23,15 @@ inline bool RunFits(uint32_t have, uint32_t run, uint32_t capacity) { return run
 
 bool CBzip2Block::Reserve(uint32_t n) {
   if (allocated < n) {
-    tt.reset(new (std::nothrow) uint32_t[n]);
-    allocated = tt ? n : 0;
+    const bool ok = ttMemory.Allocate(size_t(n) * sizeof(uint32_t));
+    tt = ok ? reinterpret_cast<uint32_t*>(ttMemory.Data()) : nullptr;
+    allocated = ok ? n : 0;
   }
   capacity = allocated >= n ? n : 0;
   return capacity != 0;
 }
 
-Status ReadBzip2Block(CBitReader& bits, CBzip2Block& block) {
+Status ReadBzip2Block(CBitReader& bits, CBzip2Block& block, CStopSignal* stop) {
   uint32_t v = 0;
   VX7Z_TRY(bits.Bits(1, v));
   if (v) return Status::Unsupported("BZip2 randomised block");
@@ -96,7 +98,7 @@ Status ReadBzip2Block(CBitReader& bits, CBzip2Block& block) {
   uint8_t mtf[256];
   for (unsigned i = 0; i < 256; ++i) mtf[i] = uint8_t(i);
   std::memset(block.counts, 0, sizeof block.counts);
-  uint32_t* const tt = block.tt.get();
+  uint32_t* const tt = block.tt;
   const uint32_t capacity = block.capacity;
   uint32_t n = 0;
   uint32_t run = 0;        // length of the pending run of the front byte
@@ -107,6 +109,7 @@ Status ReadBzip2Block(CBitReader& bits, CBzip2Block& block) {
   for (;;) {
     if (groupLeft == 0) {
       if (group >= selectors) return Status::Corrupt("BZip2 block runs past its selectors");
+      if (group % kGroupsPerStopCheck == 0 && stop && stop->Requested()) return Status::Cancelled();
       table = &tables[selector[group++]];
       groupLeft = kGroupSize;
     }

@@ -4,10 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "BitReader.h"
+#include "LargeBlock.h"
 #include "Status.h"
+#include "StopSignal.h"
 
 namespace vx7z {
 
@@ -18,7 +19,8 @@ struct CBzip2Block {
   // Allocates room for `n` bytes and makes it the block size; false when the allocation fails.
   bool Reserve(uint32_t n);
 
-  std::unique_ptr<uint32_t[]> tt;  // byte i in the low 8 bits; Bzip2Output adds the links
+  uint32_t* tt = nullptr;          // byte i in the low 8 bits; Bzip2Output adds the links
+  CLargeBlock ttMemory;            // what tt points into (its links are followed at random)
   uint32_t allocated = 0;          // entries of tt
   uint32_t capacity = 0;           // the stream's block size: the most a block may hold
   uint32_t size = 0;               // bytes in this block
@@ -27,7 +29,8 @@ struct CBzip2Block {
   uint32_t counts[256] = {};       // occurrences of each byte value
 };
 
-// Reads a block's body (what follows its magic number and CRC) into `block`.
-Status ReadBzip2Block(CBitReader& bits, CBzip2Block& block);
+// Reads a block's body (what follows its magic number and CRC) into `block`. Asks `stop` (when
+// given) every kStopCheckBytes symbols or so: a block holds up to 900 000 of them.
+Status ReadBzip2Block(CBitReader& bits, CBzip2Block& block, CStopSignal* stop);
 
 }  // namespace vx7z

@@ -308,7 +308,7 @@ Status CFolderDecoder::MakeCoder(size_t ci, std::vector<IByteSource*>& inputs, I
     case kMethodBzip2: {
       VX7Z_TRY(simple());
       VX7Z_TRY(charge(CBzip2Source::kMemory));
-      auto* s = new CBzip2Source(*inputs[0]);
+      auto* s = new CBzip2Source(*inputs[0], stop_);
       sources_.emplace_back(s);
       result = Sized(s, unpack, "BZip2");
       return Status::Ok();
