@@ -19,6 +19,18 @@ constexpr uint32_t kGroupsPerStopCheck = kStopCheckBytes / kGroupSize;
 // A run-length that cannot fit in the block: what is left of it is corrupt.
 inline bool RunFits(uint32_t have, uint32_t run, uint32_t capacity) { return run <= capacity - have; }
 
+// mtf[1..pos] = mtf[0..pos-1]: eight bytes at a time from the top, then byte by byte. Most
+// positions are near the front, where a call to memmove would cost more than the move.
+inline void MoveUp(uint8_t* mtf, unsigned pos) {
+  unsigned j = pos;
+  for (; j >= 8; j -= 8) {
+    uint64_t chunk;
+    std::memcpy(&chunk, mtf + j - 8, 8);
+    std::memcpy(mtf + j - 7, &chunk, 8);
+  }
+  for (; j != 0; --j) mtf[j] = mtf[j - 1];
+}
+
 }  // namespace
 
 bool CBzip2Block::Reserve(uint32_t n) {
@@ -136,7 +148,7 @@ Status ReadBzip2Block(CBitReader& bits, CBzip2Block& block, CStopSignal* stop) {
     if (sym == endOfBlock) break;
     const unsigned pos = sym - 1;  // 1..inUse-1: a move-to-front position
     const uint8_t m = mtf[pos];
-    std::memmove(mtf + 1, mtf, pos);
+    MoveUp(mtf, pos);
     mtf[0] = m;
     if (n >= capacity) return Status::Corrupt("BZip2 block longer than its stream's block size");
     const uint8_t b = unseq[m];
