@@ -1,6 +1,7 @@
 #include "Bzip2Block.h"
 
 #include <cstring>
+#include <new>
 
 #include "Bzip2Huffman.h"
 
@@ -35,9 +36,8 @@ inline void MoveUp(uint8_t* mtf, unsigned pos) {
 
 bool CBzip2Block::Reserve(uint32_t n) {
   if (allocated < n) {
-    const bool ok = ttMemory.Allocate(size_t(n) * sizeof(uint32_t));
-    tt = ok ? reinterpret_cast<uint32_t*>(ttMemory.Data()) : nullptr;
-    allocated = ok ? n : 0;
+    tt.reset(new (std::nothrow) uint32_t[n]);
+    allocated = tt ? n : 0;
   }
   capacity = allocated >= n ? n : 0;
   return capacity != 0;
@@ -110,7 +110,7 @@ Status ReadBzip2Block(CBitReader& bits, CBzip2Block& block, CStopSignal* stop) {
   uint8_t mtf[256];
   for (unsigned i = 0; i < 256; ++i) mtf[i] = uint8_t(i);
   std::memset(block.counts, 0, sizeof block.counts);
-  uint32_t* const tt = block.tt;
+  uint32_t* const tt = block.tt.get();
   const uint32_t capacity = block.capacity;
   uint32_t n = 0;
   uint32_t run = 0;        // length of the pending run of the front byte

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "BitReader.h"
-#include "LargeBlock.h"
 #include "Status.h"
 #include "StopSignal.h"
 
@@ -19,8 +19,7 @@ struct CBzip2Block {
   // Allocates room for `n` bytes and makes it the block size; false when the allocation fails.
   bool Reserve(uint32_t n);
 
-  uint32_t* tt = nullptr;          // byte i in the low 8 bits; Bzip2Output adds the links
-  CLargeBlock ttMemory;            // what tt points into (its links are followed at random)
+  std::unique_ptr<uint32_t[]> tt;  // byte i in the low 8 bits; Bzip2Output adds the links
   uint32_t allocated = 0;          // entries of tt
   uint32_t capacity = 0;           // the stream's block size: the most a block may hold
   uint32_t size = 0;               // bytes in this block

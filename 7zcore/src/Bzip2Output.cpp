@@ -37,7 +37,7 @@ void CBzip2Output::Start(CBzip2Block& block) {
     next[b] = sum;
     sum += block.counts[b];
   }
-  uint32_t* tt = block.tt;
+  uint32_t* tt = block.tt.get();
   for (uint32_t i = 0; i < block.size; ++i) {
     const uint8_t b = uint8_t(tt[i]);
     tt[next[b]++] |= i << 8;

@@ -1,8 +1,8 @@
-// Memory that a decoder reads all over at random (a PPMd model, a BZip2 block's links). With
-// small pages most such reads of a few megabytes miss the address translation cache, so on
-// Linux the block starts on a large page boundary and is advised to get large pages before
-// it is first touched (the default policy honours that advice); the room the alignment takes
-// is never touched. Elsewhere it is a plain block.
+// Memory that a decoder reads all over at random (a PPMd model of some megabytes). With small
+// pages most such reads miss the address translation cache, so on Linux the block starts on a
+// large page boundary and is advised to get large pages before it is first touched (the
+// default policy honours that advice); the room the alignment takes is never touched.
+// Elsewhere it is a plain block.
 #pragma once
 
 #include <cstddef>
