@@ -6,7 +6,7 @@ target_include_directories(vx7z_fuzz_archive PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
 target_compile_definitions(vx7z_fuzz_archive PRIVATE VX7Z_FUZZING)
 target_compile_options(vx7z_fuzz_archive PRIVATE ${VX7Z_FUZZ_FLAGS})
 target_link_options(vx7z_fuzz_archive PRIVATE ${VX7Z_FUZZ_FLAGS})
-target_link_libraries(vx7z_fuzz_archive PRIVATE vx_defaults ZLIB::ZLIB)
+target_link_libraries(vx7z_fuzz_archive PRIVATE vx_defaults)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(VX7Z_SEEDS ${CMAKE_CURRENT_BINARY_DIR}/fuzz-seeds)

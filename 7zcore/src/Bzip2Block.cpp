@@ -14,9 +14,23 @@ constexpr unsigned kGroupSize = 50;  // symbols coded with one table before the 
 // Enough selectors for the largest block at one symbol per byte, plus the end symbol.
 constexpr unsigned kMaxSelectors = 2 + kBzip2MaxBlockSize / kGroupSize;
 constexpr unsigned kRunA = 0, kRunB = 1;
+// Groups of symbols decoded between two questions to the stop signal.
+constexpr uint32_t kGroupsPerStopCheck = kStopCheckBytes / kGroupSize;
 
 // A run-length that cannot fit in the block: what is left of it is corrupt.
 inline bool RunFits(uint32_t have, uint32_t run, uint32_t capacity) { return run <= capacity - have; }
+
+// mtf[1..pos] = mtf[0..pos-1]: eight bytes at a time from the top, then byte by byte. Most
+// positions are near the front, where a call to memmove would cost more than the move.
+inline void MoveUp(uint8_t* mtf, unsigned pos) {
+  unsigned j = pos;
+  for (; j >= 8; j -= 8) {
+    uint64_t chunk;
+    std::memcpy(&chunk, mtf + j - 8, 8);
+    std::memcpy(mtf + j - 7, &chunk, 8);
+  }
+  for (; j != 0; --j) mtf[j] = mtf[j - 1];
+}
 
 }  // namespace
 
@@ -29,7 +43,7 @@ bool CBzip2Block::Reserve(uint32_t n) {
   return capacity != 0;
 }
 
-Status ReadBzip2Block(CBitReader& bits, CBzip2Block& block) {
+Status ReadBzip2Block(CBitReader& bits, CBzip2Block& block, CStopSignal* stop) {
   uint32_t v = 0;
   VX7Z_TRY(bits.Bits(1, v));
   if (v) return Status::Unsupported("BZip2 randomised block");
@@ -107,6 +121,7 @@ Status ReadBzip2Block(CBitReader& bits, CBzip2Block& block) {
   for (;;) {
     if (groupLeft == 0) {
       if (group >= selectors) return Status::Corrupt("BZip2 block runs past its selectors");
+      if (group % kGroupsPerStopCheck == 0 && stop && stop->Requested()) return Status::Cancelled();
       table = &tables[selector[group++]];
       groupLeft = kGroupSize;
     }
@@ -133,7 +148,7 @@ Status ReadBzip2Block(CBitReader& bits, CBzip2Block& block) {
     if (sym == endOfBlock) break;
     const unsigned pos = sym - 1;  // 1..inUse-1: a move-to-front position
     const uint8_t m = mtf[pos];
-    std::memmove(mtf + 1, mtf, pos);
+    MoveUp(mtf, pos);
     mtf[0] = m;
     if (n >= capacity) return Status::Corrupt("BZip2 block longer than its stream's block size");
     const uint8_t b = unseq[m];

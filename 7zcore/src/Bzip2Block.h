@@ -8,6 +8,7 @@
 
 #include "BitReader.h"
 #include "Status.h"
+#include "StopSignal.h"
 
 namespace vx7z {
 
@@ -27,7 +28,8 @@ struct CBzip2Block {
   uint32_t counts[256] = {};       // occurrences of each byte value
 };
 
-// Reads a block's body (what follows its magic number and CRC) into `block`.
-Status ReadBzip2Block(CBitReader& bits, CBzip2Block& block);
+// Reads a block's body (what follows its magic number and CRC) into `block`. Asks `stop` (when
+// given) every kStopCheckBytes symbols or so: a block holds up to 900 000 of them.
+Status ReadBzip2Block(CBitReader& bits, CBzip2Block& block, CStopSignal* stop);
 
 }  // namespace vx7z

@@ -11,6 +11,7 @@
 #include "ByteSource.h"
 #include "Bzip2Block.h"
 #include "Bzip2Output.h"
+#include "StopSignal.h"
 
 namespace vx7z {
 
@@ -19,7 +20,8 @@ class CBzip2Source : public IByteSource {
   // What the decoder allocates: a block of the largest size, and its input buffer.
   static constexpr uint64_t kMemory = uint64_t(kBzip2MaxBlockSize) * 4 + (64 << 10);
 
-  explicit CBzip2Source(IByteSource& input) : bits_(input) {}
+  // `stop` (may be null) is asked while a block is decoded, as between the caller's reads.
+  CBzip2Source(IByteSource& input, CStopSignal* stop) : bits_(input), stop_(stop) {}
   Status Read(uint8_t* buffer, size_t capacity, size_t& got) override;
 
  private:
@@ -36,6 +38,7 @@ class CBzip2Source : public IByteSource {
   Status AfterStream();
 
   CBitReader bits_;
+  CStopSignal* stop_;
   CBzip2Block block_;
   CBzip2Output output_;
   Phase phase_ = Phase::streamHeader;

@@ -51,19 +51,21 @@ void CBzip2Output::Start(CBzip2Block& block) {
 }
 
 size_t CBzip2Output::Emit(uint8_t* out, size_t capacity) {
+  // The state in locals: the output's byte stores may alias any member, which would otherwise
+  // be read again from memory after each of them.
   const uint32_t* table = Table();
   const uint32_t* tt = tt_;
-  uint32_t crc = crc_, pos = pos_, left = left_;
+  uint32_t crc = crc_, pos = pos_, left = left_, repeat = repeat_;
   unsigned same = same_;
   uint8_t last = last_;
   size_t n = 0;
   while (n < capacity) {
-    if (repeat_) {
-      const size_t k = repeat_ < capacity - n ? repeat_ : capacity - n;
+    if (repeat) {
+      const size_t k = repeat < capacity - n ? repeat : capacity - n;
       std::memset(out + n, last, k);
       for (size_t j = 0; j < k; ++j) crc = (crc << 8) ^ table[(crc >> 24) ^ last];
       n += k;
-      repeat_ -= uint32_t(k);
+      repeat -= uint32_t(k);
       continue;
     }
     if (left == 0) break;
@@ -72,7 +74,7 @@ size_t CBzip2Output::Emit(uint8_t* out, size_t capacity) {
     pos = e >> 8;
     --left;
     if (same == kRunBeforeCount) {
-      repeat_ = b;  // a count, not a byte of the text
+      repeat = b;  // a count, not a byte of the text
       same = 0;
       continue;
     }
@@ -84,6 +86,7 @@ size_t CBzip2Output::Emit(uint8_t* out, size_t capacity) {
   crc_ = crc;
   pos_ = pos;
   left_ = left;
+  repeat_ = repeat;
   same_ = same;
   last_ = last;
   return n;

@@ -7,7 +7,6 @@
 #include "BranchFilters.h"
 #include "Bcj2Decoder.h"
 #include "Bzip2Decoder.h"
-#include "Deflate64Decoder.h"
 #include "DeflateDecoder.h"
 #include "Filters.h"
 #include "Lzma2Decoder.h"
@@ -82,10 +81,8 @@ bool SequentialCoderMemory(const CCoder& c, uint64_t unpack, bool prefetch, uint
     cost += CPpmdSource::MemoryFor(props.memory);
   } else if (c.methodId == kMethodBzip2) {
     cost += CBzip2Source::kMemory;
-  } else if (c.methodId == kMethodDeflate) {
+  } else if (c.methodId == kMethodDeflate || c.methodId == kMethodDeflate64) {
     cost += CDeflateSource::kMemory;
-  } else if (c.methodId == kMethodDeflate64) {
-    cost += CDeflate64Source::kMemory;
   } else if (prefetch && (IsFilterMethod(c.methodId) || c.methodId == kMethodBcj2)) {
     cost += CPrefetchSource::kBlocks * CPrefetchSource::kBlockSize;
   }
@@ -311,27 +308,20 @@ Status CFolderDecoder::MakeCoder(size_t ci, std::vector<IByteSource*>& inputs, I
     case kMethodBzip2: {
       VX7Z_TRY(simple());
       VX7Z_TRY(charge(CBzip2Source::kMemory));
-      auto* s = new CBzip2Source(*inputs[0]);
+      auto* s = new CBzip2Source(*inputs[0], stop_);
       sources_.emplace_back(s);
       result = Sized(s, unpack, "BZip2");
       return Status::Ok();
     }
-    case kMethodDeflate: {
-      VX7Z_TRY(simple());
-      VX7Z_TRY(charge(CDeflateSource::kMemory));
-      auto* s = new CDeflateSource(*inputs[0]);
-      sources_.emplace_back(s);
-      VX7Z_TRY(s->Init());
-      result = Sized(s, unpack, "Deflate");
-      return Status::Ok();
-    }
+    case kMethodDeflate:
     case kMethodDeflate64: {
       VX7Z_TRY(simple());
-      VX7Z_TRY(charge(CDeflate64Source::kMemory));
-      auto* s = new CDeflate64Source(*inputs[0]);
+      VX7Z_TRY(charge(CDeflateSource::kMemory));
+      auto* s = new CDeflateSource(*inputs[0], c.methodId == kMethodDeflate64 ? EDeflateVariant::deflate64
+                                                                              : EDeflateVariant::deflate);
       sources_.emplace_back(s);
       VX7Z_TRY(s->Init());
-      result = Sized(s, unpack, "Deflate64");
+      result = Sized(s, unpack, s->Name());
       return Status::Ok();
     }
     case kMethodBcj2: {

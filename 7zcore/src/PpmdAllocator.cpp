@@ -38,10 +38,8 @@ bool CPpmdAllocator::Allocate(uint32_t size) {
   // The text starts 1 to 4 bytes in, so that the end of the model, and with it every unit,
   // is 4-byte aligned; a guard unit follows the end.
   alignOffset_ = 4 - (size & 3);
-  const size_t total = size_t(alignOffset_) + size + kPpmdUnitSize;
-  memory_.reset(static_cast<uint8_t*>(std::calloc(total, 1)));
-  if (!memory_) return false;
-  base_ = memory_.get();
+  if (!memory_.Allocate(size_t(alignOffset_) + size + kPpmdUnitSize)) return false;
+  base_ = memory_.Data();
   size_ = size;
   return true;
 }

@@ -9,8 +9,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
+
+#include "LargeBlock.h"
 
 namespace vx7z {
 
@@ -51,10 +51,7 @@ class CPpmdAllocator {
   void GlueFreeBlocks();
   void* AllocUnitsRare(unsigned index);
 
-  struct FreeDeleter {
-    void operator()(uint8_t* p) const { std::free(p); }
-  };
-  std::unique_ptr<uint8_t[], FreeDeleter> memory_;
+  CLargeBlock memory_;
   uint8_t* base_ = nullptr;     // offset 0; the text area starts a few bytes after it
   uint32_t size_ = 0;           // the model's size as the archive declares it
   uint32_t alignOffset_ = 0;    // where the text area starts, so that units are 4-byte aligned

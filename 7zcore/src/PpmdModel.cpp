@@ -23,6 +23,11 @@ inline void SwapStates(CPpmdState* a, CPpmdState* b) {
   *b = t;
 }
 
+// All ones for a symbol not yet ruled out (its charMask byte 0xFF), zero for a masked one.
+inline uint32_t OpenMask(const uint8_t* charMask, uint8_t symbol) {
+  return uint32_t(int32_t(int8_t(charMask[symbol])));
+}
+
 // A SEE context learns faster at first: its period doubles until it reaches kPeriodBits.
 inline void UpdateSee(CPpmdSee* see) {
   if (see->shift < kPeriodBits && --see->count == 0) {
@@ -352,13 +357,6 @@ void CPpmdModel::Update2() {
   UpdateModel();
 }
 
-uint16_t* CPpmdModel::BinarySumm() {
-  CPpmdState* s = OneState(minContext_);
-  hiBitsFlag_ = hb2Flag_[foundState_->symbol];
-  return &binSumm_[s->freq - 1][prevSuccess_ + ns2BsIndex_[Suffix(minContext_)->numStats - 1] + hiBitsFlag_ +
-                                 2 * hb2Flag_[s->symbol] + ((runLength_ >> 26) & 0x20)];
-}
-
 CPpmdSee* CPpmdModel::MakeEscapeFrequency(unsigned numMasked, uint32_t& escapeFreq) {
   const unsigned numStats = minContext_->numStats;
   if (numStats == 256) {
@@ -410,7 +408,11 @@ int CPpmdModel::DecodeSymbol(CPpmdRangeDecoder& rc) {
       charMask[(--s)->symbol] = 0;
     } while (--i);
   } else {
-    uint16_t* prob = BinarySumm();
+    // The probability of a binary context, by its symbol's frequency and the history around it.
+    const CPpmdState* one = OneState(minContext_);
+    hiBitsFlag_ = hb2Flag_[foundState_->symbol];
+    uint16_t* const prob = &binSumm_[one->freq - 1][prevSuccess_ + ns2BsIndex_[Suffix(minContext_)->numStats - 1] +
+                                                   hiBitsFlag_ + 2 * hb2Flag_[one->symbol] + ((runLength_ >> 26) & 0x20)];
     if (rc.DecodeBit(*prob, kBinScaleBits) == 0) {
       *prob = uint16_t(*prob + (1u << kIntBits) - BinMean(*prob));
       foundState_ = OneState(minContext_);
@@ -426,7 +428,6 @@ int CPpmdModel::DecodeSymbol(CPpmdRangeDecoder& rc) {
   }
 
   for (;;) {
-    CPpmdState* ps[256];
     const unsigned numMasked = minContext_->numStats;
     do {
       ++orderFall_;
@@ -434,31 +435,37 @@ int CPpmdModel::DecodeSymbol(CPpmdRangeDecoder& rc) {
       minContext_ = Suffix(minContext_);
     } while (minContext_->numStats == numMasked);
 
-    // The symbols this context adds to those already ruled out.
+    // The frequencies of the symbols this context adds to those already ruled out: a pass
+    // over all of its symbols, two at a time, each masked without a branch.
+    CPpmdState* const stats = Stats(minContext_);
+    const unsigned numStats = minContext_->numStats;
     uint32_t hiCnt = 0;
-    CPpmdState* s = Stats(minContext_);
-    const CPpmdState* const end = s + minContext_->numStats;
-    const unsigned num = minContext_->numStats - numMasked;
-    unsigned i = 0;
-    do {
-      // A suffix holds every symbol of the longer context; a model that says otherwise is broken.
-      if (s == end) return kDataError;
-      const unsigned open = charMask[s->symbol] & 1;
-      hiCnt += s->freq & (0u - open);
-      ps[i] = s++;
-      i += open;
-    } while (i != num);
+    {
+      const CPpmdState* s = stats;
+      if (numStats & 1) {
+        hiCnt = s->freq & OpenMask(charMask, s->symbol);
+        ++s;
+      }
+      for (unsigned pairs = numStats >> 1; pairs != 0; --pairs, s += 2) {
+        hiCnt += s[0].freq & OpenMask(charMask, s[0].symbol);
+        hiCnt += s[1].freq & OpenMask(charMask, s[1].symbol);
+      }
+    }
 
     uint32_t freqSum = 0;
     CPpmdSee* see = MakeEscapeFrequency(numMasked, freqSum);
     freqSum += hiCnt;
     const uint32_t count = rc.Threshold(freqSum);
     if (count < hiCnt) {
-      CPpmdState** pps = ps;
-      for (hiCnt = 0; (hiCnt += (*pps)->freq) <= count; ++pps) {
+      // The symbol whose share of the open frequencies holds count (it exists: hiCnt > count).
+      CPpmdState* s = stats;
+      uint32_t below = 0;
+      for (;; ++s) {
+        const uint32_t f = s->freq & OpenMask(charMask, s->symbol);
+        if (below + f > count) break;
+        below += f;
       }
-      s = *pps;
-      rc.Decode(hiCnt - s->freq, s->freq);
+      rc.Decode(below, s->freq);
       UpdateSee(see);
       foundState_ = s;
       const uint8_t symbol = s->symbol;
@@ -468,9 +475,7 @@ int CPpmdModel::DecodeSymbol(CPpmdRangeDecoder& rc) {
     if (count >= freqSum) return kDataError;
     rc.Decode(hiCnt, freqSum - hiCnt);
     see->summ = uint16_t(see->summ + freqSum);
-    do {
-      charMask[ps[--i]->symbol] = 0;
-    } while (i != 0);
+    for (unsigned i = 0; i < numStats; ++i) charMask[stats[i].symbol] = 0;
   }
 }
 

@@ -74,7 +74,6 @@ class CPpmdModel {
   void Update1First();
   void UpdateBinary();
   void Update2();
-  uint16_t* BinarySumm();
   CPpmdSee* MakeEscapeFrequency(unsigned numMasked, uint32_t& escapeFreq);
 
   CPpmdAllocator alloc_;

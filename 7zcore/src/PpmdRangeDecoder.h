@@ -12,7 +12,7 @@ namespace vx7z {
 
 class CPpmdRangeDecoder {
  public:
-  explicit CPpmdRangeDecoder(IByteSource& source) : in_(source, 1 << 16) {}
+  explicit CPpmdRangeDecoder(IByteSource& source) : in_(source, 1 << 16), cur_(in_.Data()), end_(cur_) {}
 
   // The first byte must be zero; the next four start the code. False when they cannot.
   bool Init() {
@@ -52,11 +52,13 @@ class CPpmdRangeDecoder {
   bool FinishedCleanly() const { return code_ == 0; }
   // Whether the input holds nothing beyond the bytes decoded (InputStatus tells of a failure).
   bool InputUsedUp() {
-    if (in_.Avail() == 0) {
-      Status st = in_.Fill(1);
-      if (!st.ok() && inputStatus_.ok()) inputStatus_ = st;
-    }
-    return in_.Avail() == 0;
+    if (cur_ != end_) return false;
+    in_.Skip(size_t(cur_ - in_.Data()));
+    Status st = in_.Fill(1);
+    if (!st.ok() && inputStatus_.ok()) inputStatus_ = st;
+    cur_ = in_.Data();
+    end_ = cur_ + in_.Avail();
+    return cur_ == end_;
   }
   // Bytes were wanted past the end of the input, or the input failed (InputStatus says how).
   bool Overrun() const { return overrun_; }
@@ -75,20 +77,25 @@ class CPpmdRangeDecoder {
       }
     }
   }
+  // Bytes are taken from a window of the buffer kept in two pointers, given back to the
+  // buffer only when it is refilled.
   uint8_t NextByte() {
-    if (in_.Avail() == 0 && !Refill()) return 0;
-    const uint8_t b = *in_.Data();
-    in_.Skip(1);
-    return b;
+    if (cur_ == end_ && !Refill()) return 0;
+    return *cur_++;
   }
   bool Refill() {
+    in_.Skip(size_t(cur_ - in_.Data()));
     Status st = in_.Fill(in_.Capacity());
     if (!st.ok() && inputStatus_.ok()) inputStatus_ = st;
-    if (in_.Avail() == 0) overrun_ = true;
-    return in_.Avail() != 0;
+    cur_ = in_.Data();
+    end_ = cur_ + in_.Avail();
+    if (cur_ == end_) overrun_ = true;
+    return cur_ != end_;
   }
 
   CInBuffer in_;
+  const uint8_t* cur_ = nullptr;  // the next byte of in_
+  const uint8_t* end_ = nullptr;  // the end of what in_ held at its last fill
   uint32_t range_ = 0xFFFFFFFF;
   uint32_t code_ = 0;
   bool overrun_ = false;  // a byte past the end was asked for

@@ -8,10 +8,13 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "ArchiveReader.h"
+#include "Bzip2Decoder.h"
 #include "Crc32.h"
 #include "Extractor.h"
 #include "TestSupport.h"
@@ -150,6 +153,28 @@ TEST(Cancel, EveryMethodStopsWithinAPiece) {
     ExpectOnlyWholeFiles(U8(dest), files, whole);
     EXPECT_EQ(whole, 0u);
     RemoveTree(U8(dest));
+  }
+}
+
+// A BZip2 block holds up to 900 000 symbols, decoded before its first byte comes out: the
+// decoder asks the stop signal while it decodes them, and a request stops it within the block.
+TEST(Cancel, Bzip2AsksWithinABlock) {
+  std::unique_ptr<vx7z::IInFile> file;
+  vx7z::CArchiveDb db;
+  ASSERT_TRUE(vx7z::OpenArchiveFile(Fixture("cancel-bzip2.7z"), file).ok());
+  ASSERT_TRUE(vx7z::ReadArchive(*file, vx7z::CReadLimits(), db).ok());
+  ASSERT_EQ(db.packSizes.size(), 1u);
+  for (unsigned askedBeforeStop : {1u, 2u, 5u}) {
+    SCOPED_TRACE(askedBeforeStop);
+    unsigned asked = 0;
+    vx7z::CStopSignal stop([&] { return ++asked >= askedBeforeStop; });
+    vx7z::CPackSource pack(*file, db.packOffsets[0], db.packSizes[0]);
+    vx7z::CBzip2Source bzip2(pack, &stop);
+    std::vector<uint8_t> out(vx7z::kStopCheckBytes);
+    size_t got = 0;
+    const vx7z::Status st = bzip2.Read(out.data(), out.size(), got);
+    EXPECT_EQ(st.result(), Result::cancelled) << st.Describe();
+    EXPECT_EQ(asked, askedBeforeStop);
   }
 }
 
