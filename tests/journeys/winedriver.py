@@ -232,13 +232,16 @@ class Screen:
         return int(w), int(h)
 
     def click(self, x, y, settle=0.3):
-        self._xdo("mousemove", "--sync", x, y)
+        self.move(x, y)
         time.sleep(0.15)
         self._xdo("click", 1)
         time.sleep(settle)
 
     def move(self, x, y):
-        self._xdo("mousemove", "--sync", x, y)
+        # xdotool's --sync waits for a motion that never comes when the pointer is there already
+        # (about 15 s): a second click on the same button.
+        if self.pointer() != (x, y):
+            self._xdo("mousemove", "--sync", x, y)
 
     def pointer(self):
         values = dict(v.split(":", 1) for v in self._xdo("getmouselocation").split() if ":" in v)
