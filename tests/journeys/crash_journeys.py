@@ -4,6 +4,7 @@ onto a small drive, refused by the free-space check or failing when the drive fi
 time the earlier installation must be there byte for byte (bytes, times, attributes, the uninstall
 entry, the links) with nothing of the attempt left over."""
 
+import hashlib
 import os
 import re
 import shutil
@@ -12,7 +13,7 @@ import subprocess
 import tempfile
 import time
 
-from journeys import (MENU_FOLDER, check, choose_folder, compare_registry, compare_snapshots,
+from journeys import (MENU_FOLDER, SKIPPED, TO_DRIVE_D, check, choose_folder, compare_registry, compare_snapshots,
                       drive_snapshot, registry_snapshot)
 from winedriver import wait_until
 
@@ -190,6 +191,87 @@ def killed_reinstall(j):
     j.expect_links(install_dir, menu=True)
 
 
+def disk_full_reinstall(j):
+    """A reinstall onto a small drive. Its new files are written beside the old ones, which stay
+    until the run is kept: a drive with room for the difference but not for the whole payload is
+    refused before anything is written; one that fills after the check has passed fails on the
+    progress page. Either time the box, exit code 4, and the installation as it was."""
+    # 12 MiB: the product takes 8 MB of it.
+    small = j.mount_small_drive("d", 12)
+    if small is None:
+        return SKIPPED
+    install_by_wizard(j, TO_DRIVE_D)
+    install_dir = "D:\\Kestvane"
+    folder = j.prefix.unix_path(install_dir)
+    packed = pack_reinstall_payload(j, os.path.join(j.setup_dir, "vx.7z"), 0)[1]
+    packed()
+    before = drive_tree(folder)
+
+    # Room for what the reinstall adds to the installation, not for its new files beside the old.
+    free = os.statvfs(small).f_bavail * os.statvfs(small).f_frsize
+    listing = subprocess.run(["7zz", "l", "-slt", os.path.join(j.setup_dir, "vx.7z")], stdout=subprocess.PIPE,
+                             text=True, check=True).stdout
+    new_bytes = sum(int(v) for v in re.findall(r"^Size = (\d+)$", listing, re.M))
+    old_bytes = sum(v[0] for k, v in before.items() if v[0] != "dir" and k != "VXInstall.rec")
+    check(0 < new_bytes - old_bytes < free < new_bytes, "the drive has %d bytes free for %d new bytes over %d old"
+          % (free, new_bytes, old_bytes))
+    j.start()
+    j.wait_page(0)
+    j.click("installBtn")
+    box = j.failure_box("not-enough-space", buttons=2)
+    line = j.failure_logged("not enough space", install_dir)
+    needs = int(re.search(r"needs (\d+) bytes", line).group(1))
+    check(needs > free, "the check asked for %d bytes with %d free" % (needs, free))
+    j.answer_box(box, "cancelBtn")  # "退出"
+    j.window_gone(10)
+    check(j.exit_code() == 4, "installer exit code after the refused reinstall")
+    compare_snapshots(before, drive_tree(folder), "the installation refused a reinstall")
+
+    # Room for all of it: the check passes, and the drive fills as the extraction begins.
+    subprocess.run(["mount", "-o", "remount,size=20m", small], check=True)
+    j.start()
+    j.wait_page(0)
+    j.click("installBtn")
+    journal = os.path.join(folder, JOURNAL)
+    wait_until(lambda: os.path.exists(journal), 60, "the journal of the extraction", interval=0.002)
+    pids = setup_pids(j)
+    for pid in pids:
+        os.kill(pid, signal.SIGSTOP)
+    check(os.path.exists(journal), "the reinstall ended before the drive could fill")
+    print("the drive fills with %d temporaries, backups and the journal of the reinstall there" % len(left_over(folder)))
+    filler = os.path.join(small, "filler")
+    subprocess.run(["fallocate", "-l", str(os.statvfs(small).f_bavail * os.statvfs(small).f_frsize - 256 * 1024),
+                    filler], check=True)
+    for pid in pids:
+        os.kill(pid, signal.SIGCONT)
+    box = j.failure_box("disk-full", buttons=2)
+    j.failure_logged("not enough space", under=install_dir)
+    j.answer_box(box, "cancelBtn")  # "退出"
+    j.window_gone(10)
+    check(j.exit_code() == 4, "installer exit code after the drive filled")
+    check(not left_over(folder), "left over after the drive filled: %r" % left_over(folder))
+    compare_snapshots(before, drive_tree(folder), "the installation on the drive that filled")
+    j.expect_entry(install_dir)
+    j.expect_links(install_dir, menu=True)
+
+
+def drive_tree(folder):
+    """Every file below `folder` with its bytes, times and attributes, and every folder below it
+    (whose times change with what passes through it)."""
+    tree = {}
+    for top, dirs, files in os.walk(folder):
+        for name in dirs:
+            tree[os.path.relpath(os.path.join(top, name), folder)] = ("dir", dos_attributes(os.path.join(top, name)))
+        for name in files:
+            full = os.path.join(top, name)
+            st = os.lstat(full)
+            with open(full, "rb") as f:
+                digest = hashlib.sha1(f.read()).hexdigest()
+            tree[os.path.relpath(full, folder)] = (st.st_size, st.st_mtime_ns, dos_attributes(full), digest)
+    return tree
+
+
 JOURNEYS = {
     "killed_reinstall": killed_reinstall,
+    "disk_full_reinstall": disk_full_reinstall,
 }
