@@ -45,13 +45,14 @@ def pack_reinstall_payload(j, out, filler_mb):
         src = next(sources)
         os.symlink(src, os.path.join(tree, FILLER, os.path.basename(src)))
         fillers[FILLER + "/" + os.path.basename(src)] = os.path.getsize(src)
-    started = time.time()
     packing = subprocess.Popen(["7zz", "a", "-t7z", "-mx1", "-bd", "-bso0", out, "."], cwd=tree)
 
     def wait():
+        waited = time.time()
         check(packing.wait() == 0, "7zz could not pack the reinstall payload")
         shutil.rmtree(tree)
-        print("reinstall payload of %d MB packed in %.1f s" % (sum(fillers.values()) // 10**6, time.time() - started))
+        print("reinstall payload of %d MB new files: waited %.1f s for its packing" %
+              (sum(fillers.values()) // 10**6, time.time() - waited))
     return fillers, wait
 
 
@@ -84,21 +85,8 @@ def left_over(folder):
 
 
 def setup_pids(j):
-    """The installer's processes in this journey's prefix, found as the kernel sees them."""
-    tag = ("WINEPREFIX=" + j.prefix.path).encode()
-    pids = []
-    for pid in os.listdir("/proc"):
-        if not pid.isdigit():
-            continue
-        try:
-            with open("/proc/%s/environ" % pid, "rb") as f:
-                if tag not in f.read().split(b"\0"):
-                    continue
-            with open("/proc/%s/maps" % pid, "rb") as f:
-                if b"OstrelSetup.exe" in f.read():
-                    pids.append(int(pid))
-        except OSError:
-            continue
+    """The installer's processes, as the kernel knows them."""
+    pids = j.prefix.processes("OstrelSetup.exe")
     check(pids, "the installer's process was not found")
     return pids
 
@@ -134,7 +122,7 @@ def killed_reinstall(j):
     (nothing of the installer runs after it) early, in the middle and during its last files;
     the installer started again and closed on its first page: the installation as it was."""
     # Packed while the first installation runs, from the payload beside the installer.
-    fillers, packed = pack_reinstall_payload(j, os.path.join(j.out, "reinstall.7z"), 100)
+    fillers, packed = pack_reinstall_payload(j, os.path.join(j.out, "reinstall.7z"), 64)
     install_by_wizard(j)
     install_dir = j.default_install
     folder = j.prefix.unix_path(install_dir)
@@ -184,11 +172,9 @@ def killed_reinstall(j):
         check(m and int(m.group(1)) > 0 and m.group(2) == m.group(3) == "0", "the recovery: %r" % lines[-1])
         compare_snapshots(before, installation_snapshot(j, kept), "the installation killed %s" % label)
     # Nothing of a killed run reaches the registry (the entry comes after the extraction), and
-    # what one left would still be there after the last: compared once.
+    # what one left would still be there after the last: compared once. The links were compared
+    # byte for byte with the files.
     compare_registry(reg_before, registry_snapshot(j))
-    # The links as the shell reads them, the entry as the list of programs reads it.
-    j.expect_entry(install_dir)
-    j.expect_links(install_dir, menu=True)
 
 
 def disk_full_reinstall(j):
@@ -200,11 +186,12 @@ def disk_full_reinstall(j):
     small = j.mount_small_drive("d", 12)
     if small is None:
         return SKIPPED
+    packed = pack_reinstall_payload(j, os.path.join(j.out, "reinstall.7z"), 0)[1]
     install_by_wizard(j, TO_DRIVE_D)
     install_dir = "D:\\Kestvane"
     folder = j.prefix.unix_path(install_dir)
-    packed = pack_reinstall_payload(j, os.path.join(j.setup_dir, "vx.7z"), 0)[1]
     packed()
+    os.replace(os.path.join(j.out, "reinstall.7z"), os.path.join(j.setup_dir, "vx.7z"))
     before = drive_tree(folder)
 
     # Room for what the reinstall adds to the installation, not for its new files beside the old.

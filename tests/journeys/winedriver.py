@@ -76,7 +76,16 @@ class WinePrefix:
     def mapped_files(self, name):
         """Real paths of the files called `name` that the prefix's processes have mapped (a running
         program maps its own executable), as the kernel knows them: drive links resolved."""
-        found = set()
+        return {path for _, paths in self._mapping(name) for path in paths}
+
+    def processes(self, name):
+        """The pids of the prefix's processes that map a file called `name` (their program)."""
+        return [pid for pid, _ in self._mapping(name)]
+
+    def _mapping(self, name):
+        """(pid, the real paths of its files called `name`) for each process of the prefix that
+        maps one."""
+        found = []
         tag = ("WINEPREFIX=" + self.path).encode()
         for pid in os.listdir("/proc"):
             if not pid.isdigit():
@@ -89,10 +98,13 @@ class WinePrefix:
                     maps = f.read().decode("utf-8", "replace")
             except OSError:
                 continue
+            paths = set()
             for line in maps.splitlines():
                 path = line.split(None, 5)[-1] if len(line.split(None, 5)) == 6 else ""
                 if path.startswith("/") and os.path.basename(path).lower() == name.lower():
-                    found.add(path)
+                    paths.add(path)
+            if paths:
+                found.append((int(pid), paths))
         return found
 
     def run(self, args, **kw):
