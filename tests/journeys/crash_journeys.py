@@ -150,6 +150,7 @@ def killed_reinstall(j):
         j.click("installBtn")
         clicked = time.time()
         wait_until(moment, 120, "the %s moment of the extraction" % label, interval=0.02)
+        # Its process ended from outside, as TerminateProcess ends it: none of its code runs after.
         for pid in setup_pids(j):
             os.kill(pid, signal.SIGKILL)
         state = (time.time() - clicked, 100 * written(), backups(), len(left_over(folder)))
@@ -214,7 +215,8 @@ def disk_full_reinstall(j):
     check(j.exit_code() == 4, "installer exit code after the refused reinstall")
     compare_snapshots(before, drive_tree(folder), "the installation refused a reinstall")
 
-    # Room for all of it: the check passes, and the drive fills as the extraction begins.
+    # Room for all of it: the check passes, and the drive fills during the extraction, the
+    # installer held still meanwhile.
     subprocess.run(["mount", "-o", "remount,size=20m", small], check=True)
     j.start()
     j.wait_page(0)
