@@ -73,7 +73,7 @@ def installation_snapshot(j, kept):
         for folder, dirs, files in os.walk(top):
             for name in dirs + files:
                 full = os.path.join(folder, name)
-                snap["attributes " + os.path.relpath(full, j.prefix.drive_c)] = dos_attributes(full)
+                snap["attributes " + os.path.relpath(os.path.realpath(full), j.prefix.drive_c)] = dos_attributes(full)
     return snap
 
 
@@ -167,11 +167,11 @@ def killed_reinstall(j):
         j.window_gone(10)
         check(j.exit_code() == 2, "installer exit code on the first page after the kill (%s)" % label)
         check(not left_over(folder), "left over after the kill (%s): %r" % (label, left_over(folder)))
+        compare_snapshots(before, installation_snapshot(j, kept), "the installation killed %s" % label)
         lines = [l for l in j.log_lines()[logged:] if "unfinished run in " + install_dir + " taken back" in l]
         check(lines, "no log line of the recovery (%s): %r" % (label, j.log_lines()[logged:]))
         m = re.search(r"(\d+) items, (\d+) not undone, (\d+) refused", lines[-1])
         check(m and int(m.group(1)) > 0 and m.group(2) == m.group(3) == "0", "the recovery: %r" % lines[-1])
-        compare_snapshots(before, installation_snapshot(j, kept), "the installation killed %s" % label)
     # Nothing of a killed run reaches the registry (the entry comes after the extraction), and
     # what one left would still be there after the last: compared once. The links were compared
     # byte for byte with the files.
