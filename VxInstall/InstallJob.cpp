@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -43,7 +44,19 @@ void VX7Z_CALL CreatedThunk(void* context, const wchar_t* path, int kind)
         // The journal first: what is reported is on disk before the library goes on.
         if (c->job->journal) c->job->journal->OnLibraryReport(path, kind);
         std::lock_guard<std::mutex> hold(c->lock);
-        c->created.push_back(CreatedItem{CUIString(path ? path : L""), kind});
+        const CUIString reported(path ? path : L"");
+        if (kind != VX7Z_NOT_CREATED)
+        {
+            c->created.push_back(CreatedItem{reported, kind});
+            return;
+        }
+        // Not made after all: not ours to list.
+        for (auto it = c->created.rbegin(); it != c->created.rend(); ++it)
+            if (it->kind != VX7Z_REPLACED_FILE && it->path == reported.data())
+            {
+                c->created.erase(std::next(it).base());
+                break;
+            }
     }
     catch (...)
     {

@@ -246,6 +246,11 @@ void CInstallJournal::Append(const JournalItem& item)
 void CInstallJournal::OnLibraryReport(const wchar_t* path, int kind)
 {
     if (path == nullptr || *path == L'\0') return;
+    if (kind == VX7Z_NOT_CREATED)
+    {
+        Retract(path);
+        return;
+    }
     JournalItem item;
     item.path = path;
     if (kind == VX7Z_CREATED_FOLDER) item.kind = JournalKind::Folder;
@@ -263,6 +268,22 @@ void CInstallJournal::OnLibraryReport(const wchar_t* path, int kind)
         }
     }
     Append(item);
+}
+
+// The library reported a folder or file and then did not make it (another program did, or the
+// creation failed): the newest such item not kept yet is forgotten, on disk too, so that no
+// rollback ever removes what is not ours.
+void CInstallJournal::Retract(const CUIString& path)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (size_t i = m_items.size(); i > m_keptUpTo; --i)
+    {
+        const JournalItem& item = m_items[i - 1];
+        if ((item.kind != JournalKind::File && item.kind != JournalKind::Folder) || item.path != path.data()) continue;
+        m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i - 1));
+        RewriteLocked();
+        return;
+    }
 }
 
 void CInstallJournal::AddFolder(const wchar_t* path) { Append(JournalItem{path, JournalKind::Folder, CUIString(), false}); }

@@ -75,6 +75,7 @@ public:
 
     // The extraction library's onCreated report (Vx7zCreatedKind). For a replaced file, a stale
     // backup of an earlier run is removed first: the backup's name must be free for the library.
+    // VX7Z_NOT_CREATED takes back the report of a folder or file that was not made after all.
     void OnLibraryReport(const wchar_t* path, int kind);
 
     void AddFolder(const wchar_t* path);
@@ -110,6 +111,7 @@ public:
 
 private:
     void Append(const JournalItem& item);
+    void Retract(const CUIString& path);
     void RewriteLocked();
     // Deletes the file when it lies in `folder`, which is about to be removed.
     void ReleaseFileIn(const CUIString& folder);

@@ -38,6 +38,7 @@ int KindOf(vx7z::CreatedKind kind) {
     case vx7z::CreatedKind::folder: return VX7Z_CREATED_FOLDER;
     case vx7z::CreatedKind::file: return VX7Z_CREATED_FILE;
     case vx7z::CreatedKind::replacedFile: return VX7Z_REPLACED_FILE;
+    case vx7z::CreatedKind::notCreated: return VX7Z_NOT_CREATED;
   }
   return VX7Z_CREATED_FILE;
 }

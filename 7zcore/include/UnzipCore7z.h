@@ -61,6 +61,7 @@ typedef enum Vx7zCreatedKind {
   VX7Z_CREATED_FOLDER = 0,  // a folder that did not exist before
   VX7Z_CREATED_FILE = 1,    // a file that did not exist before
   VX7Z_REPLACED_FILE = 2,   // a file that existed and is being replaced (see Vx7zJob.onCreated)
+  VX7Z_NOT_CREATED = 3,     // the folder or file just reported was not made after all: not ours
 } Vx7zCreatedKind;
 
 typedef void(VX7Z_CALL* Vx7zProgressFn)(void* context, uint64_t done, uint64_t total);
@@ -80,8 +81,14 @@ typedef struct Vx7zJob {
   // threads, never two calls at once. done never decreases; done == total comes once, as the last
   // report, and only on success. May be null.
   Vx7zProgressFn onProgress;
-  // Every folder and file this extraction creates or replaces, with its full path, reported before
-  // the first byte is written into it, so that a caller can roll back even after a failure.
+  // Every folder and file this extraction creates or replaces, with its full path. A new folder
+  // or file is reported before it is made (the path does not exist yet at the call), so that a
+  // caller that writes the report down first (a write-ahead journal) can roll back after a
+  // failure or a kill at any moment. When the creation then fails (disk full, access denied), or
+  // another program makes the path in between, a second call with VX7Z_NOT_CREATED takes the
+  // report back: the path is not ours. Such a file is left as it is and its entry fails
+  // (VX7Z_WRITE_FAILED); such a folder is used as one that was there. A caller killed between
+  // the two calls may find a reported path that was never made: there is nothing to undo.
   // A file that exists is never written into. Its new bytes go to "NAME.~vxnew" beside it (a
   // stale file of that name is removed first); once they are complete and their CRC matched,
   // the old file is renamed to "NAME.~vxold" (replacing a stale one) and the new one to NAME.

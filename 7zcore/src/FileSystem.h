@@ -23,10 +23,14 @@ enum class CreatedKind {
   folder,        // a folder that did not exist before
   file,          // a file that did not exist before
   replacedFile,  // a file (or a link) that existed and is about to be overwritten
+  notCreated,    // the folder or file of the previous report was not made after all: not ours
 };
 
-// Receives the full path (UTF-8) of every folder created and every file created or replaced,
-// before anything is written into it. Called from the extraction's threads, one call at a time.
+// Receives the full path (UTF-8) of every folder and file before it is created (it does not
+// exist yet at the call), and of every file about to be replaced while it still holds its old
+// bytes. When the creation then fails, or another program made the path in between, a second
+// call with notCreated takes the report back. Called from the extraction's threads, one call
+// at a time.
 using CreatedFn = std::function<void(CreatedKind kind, const std::string& fullPath)>;
 
 class IOutFile {

@@ -2,6 +2,7 @@
 // creates, links in the destination, running out of memory, full and locked volumes, paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "ArchiveReader.h"
@@ -206,17 +208,20 @@ TEST(Created, EveryFolderAndFileIsReportedBeforeItIsWritten) {
     auto onCreated = [&](vx7z::CreatedKind kind, const std::string& path) {
       std::error_code ec;
       const fs::path p = U8(path);
+      // A new path is named before it is made (a journal written from the report never misses
+      // it); a replaced one while it still holds its old bytes.
       bool ready = false;
-      if (kind == vx7z::CreatedKind::folder) ready = fs::is_directory(p, ec);
-      else if (kind == vx7z::CreatedKind::file) ready = fs::is_regular_file(p, ec) && fs::file_size(p, ec) == 0;
-      else ready = oldBytes.count(p.lexically_normal().u8string()) && ReadFile(p) == oldBytes[p.lexically_normal().u8string()];
+      if (kind == vx7z::CreatedKind::replacedFile)
+        ready = oldBytes.count(p.lexically_normal().u8string()) && ReadFile(p) == oldBytes[p.lexically_normal().u8string()];
+      else
+        ready = fs::symlink_status(p, ec).type() == fs::file_type::not_found;
       std::lock_guard<std::mutex> lock(mutex);
       reports.push_back({kind, p.lexically_normal().u8string(), ready});
     };
     ASSERT_TRUE(Extract(Fixture("good-mx5.7z"), dest.u8string(), {}, onCreated).ok());
     std::multiset<std::string> folders, files, replaced;
     for (const auto& r : reports) {
-      EXPECT_TRUE(r.ready) << "reported after it was written, or before it was made: " << r.path;
+      EXPECT_TRUE(r.ready) << "reported after it was made or written: " << r.path;
       (r.kind == vx7z::CreatedKind::folder ? folders : r.kind == vx7z::CreatedKind::file ? files : replaced).insert(r.path);
     }
     std::multiset<std::string> wantFolders(refFolders.begin(), refFolders.end()), wantFiles(refFiles.begin(), refFiles.end());
@@ -248,6 +253,48 @@ TEST(Created, EveryFolderAndFileIsReportedBeforeItIsWritten) {
   }
 #endif
   ExpectSameTree(ref, dest, dirTimes);
+  RemoveTree(base);
+}
+
+// Another program makes a reported path between the report and its creation: the library takes
+// the report back (notCreated), so that a caller's rollback never removes what is not ours. A
+// folder is then used as one that was there; a file is left untouched and its entry fails,
+// never replaced after it was announced as new.
+TEST(Created, PathMadeByAnotherProgramMeanwhileIsTakenBack) {
+  const fs::path base = U8(gScratch + "/created-race"), dest = base / "dest";
+  for (const auto kind : {vx7z::CreatedKind::folder, vx7z::CreatedKind::file}) {
+    const bool folder = kind == vx7z::CreatedKind::folder;
+    SCOPED_TRACE(folder ? "a folder" : "a file");
+    RemoveTree(base);
+    fs::create_directories(dest);
+    std::string planted;
+    std::vector<std::pair<vx7z::CreatedKind, std::string>> reports;
+    auto onCreated = [&](vx7z::CreatedKind k, const std::string& path) {
+      reports.emplace_back(k, path);
+      if (k != kind || !planted.empty()) return;
+      planted = path;
+      if (folder) fs::create_directory(U8(path));
+      else std::ofstream(U8(path), std::ios::binary) << "theirs\n";
+    };
+    const vx7z::Status st = Extract(Fixture("good-mx5.7z"), dest.u8string(), {}, onCreated);
+    ASSERT_FALSE(planted.empty());
+    const auto at = std::find(reports.begin(), reports.end(), std::make_pair(kind, planted));
+    ASSERT_NE(at, reports.end());
+    ASSERT_NE(at + 1, reports.end()) << "never taken back";
+    EXPECT_EQ(at[1], std::make_pair(vx7z::CreatedKind::notCreated, planted));
+    EXPECT_EQ(std::count_if(reports.begin(), reports.end(), [&](const auto& r) { return r.second == planted; }), 2);
+    if (folder) {
+      EXPECT_TRUE(st.ok()) << st.Describe();
+      ExpectSameTree(U8(Fixture("ref/good-mx5")), dest, false);
+    } else {
+      EXPECT_EQ(st.result(), Result::writeFailed) << st.Describe();
+      EXPECT_EQ(U8(st.path()).lexically_normal(), U8(planted).lexically_normal());
+      EXPECT_EQ(ReadFile(U8(planted)), "theirs\n");
+      std::error_code ec;
+      EXPECT_FALSE(fs::exists(U8(planted + ".~vxold"), ec));
+      EXPECT_FALSE(fs::exists(U8(planted + ".~vxnew"), ec));
+    }
+  }
   RemoveTree(base);
 }
 
@@ -324,7 +371,7 @@ TEST(Links, PlantedOrSwappedLinksNeverRedirectWrites) {
     const char* what;
     Result expected;
     std::function<void(const fs::path& dest, const fs::path& outside)> plant;
-    const char* swapFolder;  // a folder replaced by a link to `outside` as soon as it is created
+    const char* swapFolder;  // a folder replaced by a link to `outside` once it is made and checked
   };
   const Case cases[] = {
       {"hard link to a file outside", Result::ok,
@@ -343,16 +390,20 @@ TEST(Links, PlantedOrSwappedLinksNeverRedirectWrites) {
     fs::create_directories(outside);
     std::ofstream(outside / "secret.txt") << "secret\n";
     if (c.plant) c.plant(dest, outside);
-    auto swap = [&](vx7z::CreatedKind kind, const std::string& path) {
-      if (!c.swapFolder || kind != vx7z::CreatedKind::folder || U8(path) != dest / c.swapFolder) return;
-      fs::rename(U8(path), base / "aside");
-      fs::create_directory_symlink(outside, U8(path));
+    // At the first report of something inside it: the folder exists and was checked by then.
+    bool swapped = false;
+    auto swap = [&](vx7z::CreatedKind, const std::string& path) {
+      if (!c.swapFolder || swapped || U8(path).parent_path() != dest / c.swapFolder) return;
+      swapped = true;
+      fs::rename(dest / c.swapFolder, base / "aside");
+      fs::create_directory_symlink(outside, dest / c.swapFolder);
     };
     vx7z::Status st = Extract(Fixture("good-links-target.7z"), dest.u8string(), {}, swap);
     EXPECT_EQ(st.result(), c.expected) << st.Describe();
     if (!st.ok()) {
       EXPECT_NE(st.path().find("sub"), std::string::npos) << st.path();
     }
+    EXPECT_EQ(swapped, c.swapFolder != nullptr);
     // Outside: exactly what was there.
     EXPECT_EQ(Snapshot(outside).size(), 1u);
     EXPECT_EQ(ReadFile(outside / "secret.txt"), "secret\n");

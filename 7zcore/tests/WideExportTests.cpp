@@ -385,16 +385,21 @@ TEST(WideExport, LinksNeverRedirectWrites) {
     std::ofstream(fs::path(Join(outside, L"secret.txt")), std::ios::binary) << "secret\n";
     if (c.plant) c.plant();
     CRun run;
+    // The folder is swapped at the first report of something inside it: by then it is made and checked.
+    bool swapped = false;
     if (c.swapFolder)
-      run.createdHook = [&](const std::wstring& path, int kind) {
-        if (kind != VX7Z_CREATED_FOLDER || path != Join(dest, c.swapFolder)) return;
-        Unix("mv '" + UnixPath(path) + "' '" + UnixPath(Join(base, L"aside")) + "' && ln -s '" + UnixPath(outside) + "' '" +
-             UnixPath(path) + "'");
+      run.createdHook = [&](const std::wstring& path, int) {
+        const std::wstring folder = Join(dest, c.swapFolder);
+        if (swapped || path.size() <= folder.size() || path.compare(0, folder.size() + 1, folder + L"\\") != 0) return;
+        swapped = true;
+        Unix("mv '" + UnixPath(folder) + "' '" + UnixPath(Join(base, L"aside")) + "' && ln -s '" + UnixPath(outside) + "' '" +
+             UnixPath(folder) + "'");
       };
     EXPECT_EQ(run.Extract(Fixture("good-links-target.7z"), dest), c.code) << run.report->reason;
     if (c.code != VX7Z_OK) {
       EXPECT_NE(run.FailedPath().find(c.swapFolder ? L"sub" : L"dest\\"), std::wstring::npos) << run.report->reason;
     }
+    EXPECT_EQ(swapped, c.swapFolder != nullptr);
     EXPECT_EQ(Snapshot(fs::path(outside)).size(), 1u) << "something was written outside";
     EXPECT_EQ(ReadFile(fs::path(Join(outside, L"secret.txt"))), "secret\n");
     if (c.code == VX7Z_OK) {

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -232,6 +233,52 @@ TEST(InstallJournal, AZeroTailEndsWhatWasWrittenWhole)
     }
     std::vector<JournalItem> read;
     EXPECT_FALSE(ParseJournal(head + "file\n", &read)) << "a damaged line without zeros refuses the file";
+}
+
+// The library names a new path before it makes it. A path named and never made (a kill, a full
+// disk) is nothing to undo; one taken back because another program made it meanwhile is not
+// ours: neither the rollback nor the recovery of a killed run touches it.
+TEST(InstallJournal, ReportsNeverActedOnOrTakenBackLeaveNothingToUndo)
+{
+    for (const bool killed : {false, true})
+    {
+        SCOPED_TRACE(killed ? "recovered after a kill" : "rolled back");
+        std::wstring root = MakeTestFolder(L"journal-unmade");
+        const std::wstring file = root + L"\\VXSetup.journal";
+        std::unique_ptr<CInstallJournal> owner(new CInstallJournal());
+        CInstallJournal& journal = *owner;
+        ASSERT_TRUE(journal.Persist(file.c_str()));
+        journal.OnLibraryReport((root + L"\\new").c_str(), VX7Z_CREATED_FOLDER);
+        journal.OnLibraryReport((root + L"\\new\\a.dll").c_str(), VX7Z_CREATED_FILE);
+        journal.OnLibraryReport((root + L"\\theirs.txt").c_str(), VX7Z_CREATED_FILE);
+        ASSERT_TRUE(WriteTextFile(root + L"\\theirs.txt", "theirs"));
+        journal.OnLibraryReport((root + L"\\theirs.txt").c_str(), VX7Z_NOT_CREATED);
+        journal.OnLibraryReport((root + L"\\shared").c_str(), VX7Z_CREATED_FOLDER);
+        ASSERT_TRUE(CreateDirectoryW((root + L"\\shared").c_str(), nullptr));
+        journal.OnLibraryReport((root + L"\\shared").c_str(), VX7Z_NOT_CREATED);
+        EXPECT_FALSE(journal.WriteFailed());
+        std::vector<JournalItem> read;
+        ASSERT_TRUE(ParseJournal(ReadFileBytes(file), &read));
+        ASSERT_EQ(2u, read.size());
+        EXPECT_EQ(root + L"\\new", std::wstring(read[0].path.data()));
+        EXPECT_EQ(root + L"\\new\\a.dll", std::wstring(read[1].path.data()));
+        ASSERT_EQ(2u, journal.Count());
+        if (killed)
+        {
+            owner.reset();
+            JournalRecoveryResult recovered = RecoverJournal(root.c_str());
+            EXPECT_TRUE(recovered.found);
+            EXPECT_EQ(2u, recovered.items);
+            EXPECT_EQ(0u, recovered.notUndone);
+        }
+        else
+        {
+            EXPECT_TRUE(journal.Rollback());
+            EXPECT_EQ(0u, journal.Count());
+        }
+        EXPECT_EQ("theirs", ReadFileBytes(root + L"\\theirs.txt"));
+        EXPECT_TRUE(IsDirectory(root + L"\\shared"));
+    }
 }
 
 // Kept: the file is gone with the backups; a rollback shortens it to what is left.

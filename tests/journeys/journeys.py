@@ -1063,6 +1063,8 @@ def main():
     import keyboard_journeys
     JOURNEYS.update(keyboard_journeys.JOURNEYS)
     JOURNEYS.update(dpi_journeys.JOURNEYS)
+    import crash_journeys
+    JOURNEYS.update(crash_journeys.JOURNEYS)
     names = args.journeys or list(JOURNEYS)
     build = builds.of_program(os.path.join(args.dist, "OstrelSetup.exe"))
     print("the %s build%s" % (build.arch, ", under WOW64" if build.wow64 else ""))

@@ -76,7 +76,16 @@ class WinePrefix:
     def mapped_files(self, name):
         """Real paths of the files called `name` that the prefix's processes have mapped (a running
         program maps its own executable), as the kernel knows them: drive links resolved."""
-        found = set()
+        return {path for _, paths in self._mapping(name) for path in paths}
+
+    def processes(self, name):
+        """The pids of the prefix's processes that map a file called `name` (their program)."""
+        return [pid for pid, _ in self._mapping(name)]
+
+    def _mapping(self, name):
+        """(pid, the real paths of its files called `name`) for each process of the prefix that
+        maps one."""
+        found = []
         tag = ("WINEPREFIX=" + self.path).encode()
         for pid in os.listdir("/proc"):
             if not pid.isdigit():
@@ -89,10 +98,13 @@ class WinePrefix:
                     maps = f.read().decode("utf-8", "replace")
             except OSError:
                 continue
+            paths = set()
             for line in maps.splitlines():
                 path = line.split(None, 5)[-1] if len(line.split(None, 5)) == 6 else ""
                 if path.startswith("/") and os.path.basename(path).lower() == name.lower():
-                    found.add(path)
+                    paths.add(path)
+            if paths:
+                found.append((int(pid), paths))
         return found
 
     def run(self, args, **kw):
@@ -232,13 +244,16 @@ class Screen:
         return int(w), int(h)
 
     def click(self, x, y, settle=0.3):
-        self._xdo("mousemove", "--sync", x, y)
+        self.move(x, y)
         time.sleep(0.15)
         self._xdo("click", 1)
         time.sleep(settle)
 
     def move(self, x, y):
-        self._xdo("mousemove", "--sync", x, y)
+        # xdotool's --sync waits for a motion that never comes when the pointer is there already
+        # (about 15 s): a second click on the same button.
+        if self.pointer() != (x, y):
+            self._xdo("mousemove", "--sync", x, y)
 
     def pointer(self):
         values = dict(v.split(":", 1) for v in self._xdo("getmouselocation").split() if ":" in v)

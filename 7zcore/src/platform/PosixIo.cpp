@@ -2,6 +2,8 @@
 // descriptors opened from the destination root one component at a time with O_NOFOLLOW, so a
 // link planted in the destination, or a folder swapped for one during the extraction, never
 // redirects a write. Files with other names (hard links) are replaced, not written through.
+// A new folder or file is reported before it is made, and the report taken back when it is not
+// made after all, so that a journal written from the reports names every step first.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,6 +41,12 @@ Result ResultOfErrno(int err) {
 
 Status DestinationError(const std::string& what, const std::string& path, int err) {
   return Status(ResultOfErrno(err), what + " \"" + path + "\": " + std::strerror(err)).WithPath(path).WithSystemError(uint32_t(err));
+}
+
+// True when `name` in folder `dir` names nothing, not even a link; errno tells otherwise why not.
+bool NothingAt(int dir, const char* name) {
+  struct stat st;
+  return fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
 Status ArchiveError(const std::string& what, const std::string& path, int err) {
@@ -212,13 +220,16 @@ class CPosixFileSystem : public IFileSystem {
       const std::string name = rel.substr(start, end - start);
       const std::string path = FullPath(rel.substr(0, end));
       start = end + 1;
-      if (create) {
-        if (mkdirat(fd, name.c_str(), 0777) == 0) {
-          Report(CreatedKind::folder, path);
-        } else if (errno != EEXIST) {
-          Status st = DestinationError("creating the folder", path, errno);
-          close(fd);
-          return st;
+      // Reported before it is made; one another program made in between is used as it is.
+      if (create && NothingAt(fd, name.c_str())) {
+        Report(CreatedKind::folder, path);
+        if (mkdirat(fd, name.c_str(), 0777) != 0) {
+          const int err = errno;
+          Report(CreatedKind::notCreated, path);
+          if (err != EEXIST) {
+            close(fd);
+            return DestinationError("creating the folder", path, err);
+          }
         }
       }
       int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -235,17 +246,28 @@ class CPosixFileSystem : public IFileSystem {
 
   // Creates `name` in the verified folder dir (taking dir over on success), or replaces what
   // is there: a plain file with no other name is truncated, anything else is removed first.
+  // A new file is reported before it is made; when another program makes it in between, the
+  // report is taken back and the entry fails: what was announced as ours is never replaced.
   Status OpenFileIn(int dir, const std::string& name, const std::string& path, std::unique_ptr<IOutFile>& file) {
     const int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    int fd = openat(dir, name.c_str(), kCreate, 0666);
-    if (fd >= 0) {
+    int fd = -1;
+    struct stat st;
+    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return DestinationError("creating", path, errno);
       Report(CreatedKind::file, path);
-    } else if (errno != EEXIST) {
-      return DestinationError("creating", path, errno);
+      fd = openat(dir, name.c_str(), kCreate, 0666);
+      if (fd < 0) {
+        const int err = errno;
+        Report(CreatedKind::notCreated, path);
+        if (err == EEXIST)
+          return Status::WriteFailed("\"" + path + "\" was made by another program while it was being created: left as it is")
+              .WithPath(path)
+              .WithSystemError(uint32_t(err));
+        return DestinationError("creating", path, err);
+      }
     } else {
       // O_NONBLOCK: a FIFO planted here must not block the open.
       fd = openat(dir, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-      struct stat st;
       const bool plain = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
       if (plain) {
         Report(CreatedKind::replacedFile, path);
@@ -297,11 +319,13 @@ Status OpenDestination(const std::string& dir, std::unique_ptr<IFileSystem>& fs,
   // Create the destination and its parents when missing.
   for (size_t at = 1; at <= root.size(); ++at) {
     if (at != root.size() && root[at] != '/') continue;
-    std::string part = root.substr(0, at);
-    if (mkdir(part.c_str(), 0777) == 0) {
-      if (onCreated) onCreated(CreatedKind::folder, part);
-    } else if (errno != EEXIST) {
-      return DestinationError("creating the folder", part, errno);
+    const std::string part = root.substr(0, at);
+    if (!NothingAt(AT_FDCWD, part.c_str())) continue;
+    if (onCreated) onCreated(CreatedKind::folder, part);
+    if (mkdir(part.c_str(), 0777) != 0) {
+      const int err = errno;
+      if (onCreated) onCreated(CreatedKind::notCreated, part);
+      if (err != EEXIST) return DestinationError("creating the folder", part, err);
     }
   }
   int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

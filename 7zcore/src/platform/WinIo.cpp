@@ -9,7 +9,8 @@
 // So a kill at any moment leaves the old bytes whole under one of the two names, and the new
 // ones are never seen half-written under the final name. Times and attributes are set through
 // the handle once the data is known good; a file that is not finished is deleted through its
-// handle.
+// handle. A new folder or file is reported before it is made, and the report taken back when it
+// is not made after all, so that a journal written from the reports names every step first.
 #include <windows.h>
 
 #include <mutex>
@@ -63,6 +64,13 @@ Status NotPlain(const std::wstring& path, const char* what) {
   return Status::WriteFailed("\"" + p + "\" " + what).WithPath(p);
 }
 
+Status AppearedMeanwhile(const std::wstring& path, DWORD err) {
+  const std::string p = WideToUtf8(DisplayPathOf(path));
+  return Status::WriteFailed("\"" + p + "\" was made by another program while it was being created: left as it is")
+      .WithPath(p)
+      .WithSystemError(err);
+}
+
 // A handle closed when it goes out of scope.
 class CHandle {
  public:
@@ -85,6 +93,15 @@ class CHandle {
  private:
   HANDLE h_;
 };
+
+// True when nothing at all is at `path` (a link, even a dangling one, counts as something).
+bool NothingAt(const std::wstring& path) {
+  CHandle h(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  return !h.valid() && (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND);
+}
+
+bool AlreadyThere(DWORD err) { return err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS; }
 
 class CWinInFile : public IInFile {
  public:
@@ -250,19 +267,22 @@ class CWinFileSystem : public IFileSystem {
     return Status::Ok();
   }
 
+  // A new file is reported before it is made. When another program makes the path in between,
+  // the report is taken back and the entry fails: what was announced as ours is never replaced.
   Status CreateOutFile(const std::string& rel, std::unique_ptr<IOutFile>& file) override {
     const std::wstring wrel = WideRel(rel), path = Join(root_, wrel);
+    if (!NothingAt(path)) return OpenReplacement(path, wrel, file);
+    Report(CreatedKind::file, path);
     CHandle h(CreateFileW(path.c_str(), kWriteAccess, 0, nullptr, CREATE_NEW, kWriteFlags, nullptr));
-    if (h.valid()) {
-      if (!InPlace(h.get(), wrel)) {
-        DeleteByHandle(h.get());
-        return NotPlain(path, "leads outside the destination");
-      }
-      Report(CreatedKind::file, path);
-    } else {
-      DWORD err = GetLastError();
-      if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) return DestinationError("creating", path, err);
-      return OpenReplacement(path, wrel, file);
+    if (!h.valid()) {
+      const DWORD err = GetLastError();
+      Report(CreatedKind::notCreated, path);
+      if (AlreadyThere(err)) return AppearedMeanwhile(path, err);
+      return DestinationError("creating", path, err);
+    }
+    if (!InPlace(h.get(), wrel)) {
+      if (DeleteByHandle(h.get())) Report(CreatedKind::notCreated, path);
+      return NotPlain(path, "leads outside the destination");
     }
     file.reset(new CWinOutFile(h.release(), path));
     return Status::Ok();
@@ -316,18 +336,27 @@ class CWinFileSystem : public IFileSystem {
            !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && InPlace(h, wrel);
   }
 
+  // A missing folder is reported before it is made; one that another program made in between is
+  // taken back and then used as one that was there.
   Status MakeFolder(const std::wstring& wrel) {
     const std::wstring path = Join(root_, wrel);
-    const bool created = CreateDirectoryW(path.c_str(), nullptr) != 0;
-    if (!created && GetLastError() != ERROR_ALREADY_EXISTS) return DestinationError("creating the folder", path, GetLastError());
+    bool created = false;
+    if (NothingAt(path)) {
+      Report(CreatedKind::folder, path);
+      created = CreateDirectoryW(path.c_str(), nullptr) != 0;
+      if (!created) {
+        const DWORD err = GetLastError();
+        Report(CreatedKind::notCreated, path);
+        if (!AlreadyThere(err)) return DestinationError("creating the folder", path, err);
+      }
+    }
     CHandle h(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | (created ? DELETE : 0), kShareAll, nullptr, OPEN_EXISTING,
                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!h.valid()) return DestinationError("opening the folder", path, GetLastError());
     if (!IsPlainFolder(h.get(), wrel)) {
-      if (created) DeleteByHandle(h.get());  // made through a link: taken back
+      if (created && DeleteByHandle(h.get())) Report(CreatedKind::notCreated, path);  // made through a link: taken back
       return NotPlain(path, "is not a plain folder inside the destination");
     }
-    if (created) Report(CreatedKind::folder, path);
     return Status::Ok();
   }
 
@@ -410,12 +439,13 @@ Status OpenDestinationW(const std::wstring& dir, std::unique_ptr<IFileSystem>& f
   for (size_t at = VolumePrefixLength(root); at <= root.size(); ++at) {
     if (at != root.size() && root[at] != L'\\') continue;
     const std::wstring part = root.substr(0, at);
-    if (part.empty() || part.back() == L'\\' || GetFileAttributesW(part.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    if (part.empty() || part.back() == L'\\' || !NothingAt(part)) continue;
+    const std::string reported = WideToUtf8(DisplayPathOf(part));
+    if (onCreated) onCreated(CreatedKind::folder, reported);
     if (!CreateDirectoryW(part.c_str(), nullptr)) {
-      DWORD err = GetLastError();
-      if (err != ERROR_ALREADY_EXISTS) return DestinationError("creating the folder", part, err);
-    } else if (onCreated) {
-      onCreated(CreatedKind::folder, WideToUtf8(DisplayPathOf(part)));
+      const DWORD err = GetLastError();
+      if (onCreated) onCreated(CreatedKind::notCreated, reported);
+      if (!AlreadyThere(err)) return DestinationError("creating the folder", part, err);
     }
   }
   // Others may keep reading and writing in it, but not rename or delete it while we work,
