@@ -11,6 +11,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 
 from journeys import (MENU_FOLDER, SKIPPED, TO_DRIVE_D, check, choose_folder, compare_registry, compare_snapshots,
@@ -220,13 +221,28 @@ def disk_full_reinstall(j):
     subprocess.run(["mount", "-o", "remount,size=20m", small], check=True)
     j.start()
     j.wait_page(0)
-    j.click("installBtn")
-    journal = os.path.join(folder, JOURNAL)
-    wait_until(lambda: os.path.exists(journal), 60, "the journal of the extraction", interval=0.002)
+    # The extraction of 8 MB is over in a moment, sooner than the click returns: the installer
+    # is held still by a watcher that is looking before the click.
     pids = setup_pids(j)
-    for pid in pids:
-        os.kill(pid, signal.SIGSTOP)
-    check(os.path.exists(journal), "the reinstall ended before the drive could fill")
+    journal = os.path.join(folder, JOURNAL)
+    journal_seen = threading.Event()
+
+    def hold_at_journal():
+        deadline = time.time() + 60
+        while not os.path.exists(journal) and time.time() < deadline:
+            time.sleep(0.001)
+        for pid in pids:
+            os.kill(pid, signal.SIGSTOP)
+        journal_seen.set()
+
+    watcher = threading.Thread(target=hold_at_journal)
+    watcher.start()
+    j.click("installBtn")
+    watcher.join()
+    check(journal_seen.is_set() and os.path.exists(journal), "the reinstall ended before the drive could fill")
+    replaced = sum(1 for k, v in before.items() if v[0] != "dir" and k != "VXInstall.rec")
+    backups = sum(1 for f in left_over(folder) if f.endswith(".~vxold"))
+    check(backups < replaced, "the reinstall had written all %d files before the drive could fill" % replaced)
     print("the drive fills with %d temporaries, backups and the journal of the reinstall there" % len(left_over(folder)))
     filler = os.path.join(small, "filler")
     subprocess.run(["fallocate", "-l", str(os.statvfs(small).f_bavail * os.statvfs(small).f_frsize - 256 * 1024),
