@@ -97,7 +97,8 @@ bool FlushBefore(const JournalItem& item)
     switch (item.kind)
     {
     case JournalKind::ReplacedFile:
-    case JournalKind::RetiredFile: return true;
+    case JournalKind::RetiredFile:
+    case JournalKind::Discard: return true;
     case JournalKind::Link:
     case JournalKind::Entry: return item.existed;
     case JournalKind::Folder:
@@ -113,6 +114,14 @@ bool UndoJournalItem(const JournalItem& item)
 {
     switch (item.kind)
     {
+    case JournalKind::Discard:
+    {
+        // The run was kept: what it set aside goes now, whether this run or the next start ends it.
+        HKEY root = nullptr;
+        CUIString subkey;
+        if (SplitEntry(item.path, &root, &subkey)) return DeleteKeyIfThere(root, subkey);
+        return DeleteIfThere(item.path);
+    }
     case JournalKind::File: return DeleteIfThere(item.path);
     case JournalKind::ReplacedFile:
     {
@@ -396,24 +405,23 @@ bool CInstallJournal::Rollback(size_t from, const std::function<void(size_t, siz
 
 void CInstallJournal::Commit(size_t from)
 {
-    std::vector<CUIString> backups;
+    std::vector<JournalItem> discards;
     {
         std::lock_guard<std::mutex> hold(m_lock);
         for (size_t i = from; i < m_items.size(); ++i)
             if (!m_items[i].backup.is_empty())
-                backups.push_back(m_items[i].backup);
-    }
-    // The file first: once it no longer lists them, the backups are not needed by a recovery.
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
+                discards.push_back(JournalItem{m_items[i].backup, JournalKind::Discard, CUIString(), false});
+        // The file first: from now on it lists only the backups, so that a recovery deletes
+        // them rather than taking the kept run back.
         m_keptUpTo = m_items.size();
+        m_items.insert(m_items.end(), discards.begin(), discards.end());
         RewriteLocked();
     }
-    for (const CUIString& backup : backups)
-    {
-        HKEY root = nullptr;
-        CUIString subkey;
-        if (SplitEntry(backup, &root, &subkey)) DeleteKeyIfThere(root, subkey);
-        else DeleteIfThere(backup);
-    }
+    std::vector<JournalItem> left;
+    for (const JournalItem& discard : discards)
+        if (!UndoJournalItem(discard)) left.push_back(discard);
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_items.resize(m_keptUpTo);
+    m_items.insert(m_items.end(), left.begin(), left.end());
+    RewriteLocked();
 }

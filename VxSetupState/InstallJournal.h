@@ -39,6 +39,7 @@ enum class JournalKind
     Entry,         // an uninstall entry written by the run: "HKLM\subkey" or "HKCU\subkey"
     RetiredFile,   // a file or link of the installation in another folder that this run replaces:
                    // renamed to `backup`, deleted once the run is kept
+    Discard,       // the run is kept: a backup still to be deleted (taking it back deletes it too)
 };
 
 struct JournalItem
@@ -105,8 +106,9 @@ public:
     // something could not be undone (a file in use, a folder that holds what the run did not
     // create); what was undone is forgotten either way, what was not stays listed.
     bool Rollback(size_t from = 0, const std::function<void(size_t undone, size_t total)>& progress = {});
-    // Keeps what was recorded since `from`: the backups of replaced files are deleted, and the
-    // file on disk forgets it (deleted when nothing is left to take back).
+    // Keeps what was recorded since `from`: the file on disk lists only the backups to delete,
+    // which are then deleted; it is deleted once they are all gone. A kill meanwhile, or a
+    // backup held open, leaves them listed, and the next start's recovery deletes them.
     void Commit(size_t from = 0);
 
 private:

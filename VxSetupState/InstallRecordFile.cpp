@@ -106,6 +106,8 @@ InstallRecord RecordOfJournal(const CUIString& installDir, const std::vector<Jou
             break;  // where the entry went is the record's own field
         case JournalKind::RetiredFile:
             break;  // the other installation's, gone once the run is kept
+        case JournalKind::Discard:
+            break;  // a backup on its way out
         }
     }
     return record;

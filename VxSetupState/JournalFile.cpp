@@ -37,7 +37,7 @@ const KindName kKinds[] = {
     {JournalKind::Folder, "folder", false},     {JournalKind::File, "file", false},
     {JournalKind::ReplacedFile, "replaced", false}, {JournalKind::Link, "link", true},
     {JournalKind::MenuFolder, "menu", false},   {JournalKind::Entry, "entry", true},
-    {JournalKind::RetiredFile, "retired", false},
+    {JournalKind::RetiredFile, "retired", false}, {JournalKind::Discard, "discard", false},
 };
 
 bool ParseLine(const std::string& line, JournalItem* item)

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 
 const wchar_t kJournalFileName[] = L"VXSetup.journal";
@@ -72,6 +73,19 @@ bool Confined(const CUIString& installDir, const JournalItem& item)
         return IsInsideFolder(installDir, item.path) || SamePath(installDir, item.path) || IsInsideFolder(item.path, installDir);
     case JournalKind::Link: return EndsWithNoCase(item.path, L".lnk");
     case JournalKind::RetiredFile: return EndsWithNoCase(item.path, L".lnk") || InsideAnInstallation(item.path);
+    case JournalKind::Discard:
+    {
+        // Only the backup of something such a run may replace.
+        if (!EndsWithNoCase(item.path, kBackupSuffix)) return false;
+        JournalItem of = item;
+        of.path = item.path.left(item.path.length() - int(wcslen(kBackupSuffix)));
+        for (JournalKind kind : {JournalKind::ReplacedFile, JournalKind::Link, JournalKind::RetiredFile, JournalKind::Entry})
+        {
+            of.kind = kind;
+            if (Confined(installDir, of)) return true;
+        }
+        return false;
+    }
     case JournalKind::MenuFolder: return NormalizePath(item.path).find(L'\\') > 2;  // never a drive's root
     case JournalKind::Entry:
         for (const CUIString& own : {CUIString(L"HKLM\\") + UninstallSubkey(false), CUIString(L"HKLM\\") + UninstallSubkey(true),

@@ -306,3 +306,42 @@ TEST(InstallJournal, TheFileListsOnlyWhatIsNotKept)
     EXPECT_FALSE(IsFile(file));
     EXPECT_EQ("new", ReadFileBytes(root + L"\\app.exe"));
 }
+
+// Kept while a backup cannot be deleted yet (a scanner holds it), or killed while the backups
+// are deleted: the file lists the backups still to go, and the next start deletes them rather
+// than taking the kept run back.
+TEST(InstallJournal, BackupsLeftByAKeptRunGoAtTheNextStart)
+{
+    std::wstring root = MakeTestFolder(L"journal-kept-held");
+    const std::wstring file = root + L"\\VXSetup.journal";
+    const std::wstring backup = root + L"\\app.exe.~vxold";
+    ASSERT_TRUE(WriteTextFile(root + L"\\app.exe", "old"));
+    ASSERT_TRUE(WriteTextFile(root + L"\\data.bin", "old data"));
+    std::unique_ptr<CInstallJournal> owner(new CInstallJournal());
+    ASSERT_TRUE(owner->Persist(file.c_str()));
+    owner->OnLibraryReport((root + L"\\app.exe").c_str(), VX7Z_REPLACED_FILE);
+    Replace(root + L"\\app.exe", "new");
+    owner->OnLibraryReport((root + L"\\data.bin").c_str(), VX7Z_REPLACED_FILE);
+    Replace(root + L"\\data.bin", "new data");
+    HANDLE held = CreateFileW(backup.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    owner->Commit();
+    EXPECT_FALSE(IsFile(root + L"\\data.bin.~vxold"));
+    std::vector<JournalItem> read;
+    ASSERT_TRUE(ParseJournal(ReadFileBytes(file), &read));
+    ASSERT_EQ(1u, read.size());
+    EXPECT_EQ(JournalKind::Discard, read[0].kind);
+    EXPECT_EQ(backup, std::wstring(read[0].path.data()));
+    CloseHandle(held);
+    owner.reset();  // the process ends here
+
+    JournalRecoveryResult recovered = RecoverJournal(root.c_str());
+    EXPECT_TRUE(recovered.found);
+    EXPECT_EQ(1u, recovered.items);
+    EXPECT_EQ(0u, recovered.notUndone);
+    EXPECT_EQ(0u, recovered.refused);
+    EXPECT_FALSE(IsFile(backup));
+    EXPECT_FALSE(IsFile(file));
+    EXPECT_EQ("new", ReadFileBytes(root + L"\\app.exe"));
+    EXPECT_EQ("new data", ReadFileBytes(root + L"\\data.bin"));
+}
