@@ -27,8 +27,9 @@ InstallRegistration RegisterInstallation(const wchar_t* installDir, bool wow64, 
     InstallRegistration done;
     if (journal)
     {
-        journal->AddEntry(CUIString(L"HKLM\\") + UninstallSubkey(wow64), KeyExists(HKEY_LOCAL_MACHINE, UninstallSubkey(wow64)));
-        journal->AddEntry(CUIString(L"HKCU\\") + UserUninstallSubkey(), KeyExists(HKEY_CURRENT_USER, UserUninstallSubkey()));
+        journal->AddEntry(EntryJournalKey(wow64 ? RecordEntry::MachineWow6432 : RecordEntry::Machine),
+                          KeyExists(HKEY_LOCAL_MACHINE, UninstallSubkey(wow64)));
+        journal->AddEntry(EntryJournalKey(RecordEntry::CurrentUser), KeyExists(HKEY_CURRENT_USER, UserUninstallSubkey()));
     }
     done.entryPlace = WriteUninstallEntry(dir, wow64, createKey);
     // Whoever could not write the machine-wide list cannot write the common menu either.

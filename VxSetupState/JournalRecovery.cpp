@@ -88,9 +88,8 @@ bool Confined(const CUIString& installDir, const JournalItem& item)
     }
     case JournalKind::MenuFolder: return NormalizePath(item.path).find(L'\\') > 2;  // never a drive's root
     case JournalKind::Entry:
-        for (const CUIString& own : {CUIString(L"HKLM\\") + UninstallSubkey(false), CUIString(L"HKLM\\") + UninstallSubkey(true),
-                                     CUIString(L"HKCU\\") + UserUninstallSubkey()})
-            if (item.path.compare_no_case(own) == 0) return true;
+        for (RecordEntry own : {RecordEntry::Machine, RecordEntry::MachineWow6432, RecordEntry::CurrentUser})
+            if (item.path.compare_no_case(EntryJournalKey(own)) == 0) return true;
         return false;
     }
     return false;

@@ -7,20 +7,6 @@
 
 #include <windows.h>
 
-namespace {
-CUIString EntryKeyText(RecordEntry entry)
-{
-    switch (entry)
-    {
-    case RecordEntry::Machine: return CUIString(L"HKLM\\") + UninstallSubkey(false);
-    case RecordEntry::MachineWow6432: return CUIString(L"HKLM\\") + UninstallSubkey(true);
-    case RecordEntry::CurrentUser: return CUIString(L"HKCU\\") + UserUninstallSubkey();
-    case RecordEntry::None: break;
-    }
-    return CUIString();
-}
-} // namespace
-
 Retirement RetireInstallation(const CUIString& otherDir, CInstallJournal& journal)
 {
     Retirement retired;
@@ -45,12 +31,12 @@ Retirement RetireInstallation(const CUIString& otherDir, CInstallJournal& journa
         case StepKind::Link: done = journal.RetireFile(step.path); break;
         case StepKind::Folder:
         case StepKind::MenuFolder: retired.folders.push_back(step.path); break;
-        case StepKind::Entry: done = journal.RetireEntry(EntryKeyText(step.entry)); break;
+        case StepKind::Entry: done = journal.RetireEntry(EntryJournalKey(step.entry)); break;
         }
         if (!done)
         {
             retired.ok = false;
-            retired.failedPath = step.kind == StepKind::Entry ? EntryKeyText(step.entry) : step.path;
+            retired.failedPath = step.kind == StepKind::Entry ? EntryJournalKey(step.entry) : step.path;
             return retired;
         }
     }

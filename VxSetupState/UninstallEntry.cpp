@@ -95,3 +95,15 @@ CUIString EntryInstallLocation(HKEY key)
     buffer[std::min<DWORD>(bytes / sizeof(wchar_t), 1023)] = 0;
     return CUIString(buffer);
 }
+
+CUIString EntryJournalKey(RecordEntry place)
+{
+    switch (place)
+    {
+    case RecordEntry::Machine: return CUIString(L"HKLM\\") + UninstallSubkey(false);
+    case RecordEntry::MachineWow6432: return CUIString(L"HKLM\\") + UninstallSubkey(true);
+    case RecordEntry::CurrentUser: return CUIString(L"HKCU\\") + UserUninstallSubkey();
+    case RecordEntry::None: break;
+    }
+    return CUIString();
+}

@@ -2,6 +2,7 @@
 // installer may write there, otherwise in the user's own list.
 #pragma once
 
+#include "InstallRecord.h"
 #include "core/UIString.h"
 
 #include <windows.h>
@@ -43,3 +44,6 @@ UninstallEntryPlace WriteUninstallEntry(const wchar_t* installDir);
 // and refuse the machine-wide key.
 UninstallEntryPlace WriteUninstallEntry(const wchar_t* installDir, bool wow64,
                                         KeyCreateFn createKey = &CreateKeyForWriting);
+
+// How the journal names the entry in `place`: "HKLM\subkey" or "HKCU\subkey"; empty for None.
+CUIString EntryJournalKey(RecordEntry place);
