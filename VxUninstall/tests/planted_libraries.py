@@ -7,13 +7,17 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 PLANTED_NAMES = ("gdiplus.dll", "version.dll")
 
 
 def main(wine_run, finisher, planted, work):
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    # A folder of its own each run: the finisher asks for itself to be deleted at the next
+    # restart, and a prefix that still holds such a request from an earlier run would delete the
+    # next copy at that path before it starts.
+    os.makedirs(work, exist_ok=True)
+    work = tempfile.mkdtemp(dir=work)
     copy = os.path.join(work, "OstrelUninstall-1-1.exe")
     shutil.copy(finisher, copy)
     for name in PLANTED_NAMES:
