@@ -22,6 +22,15 @@ void WriteUndoLog()
     WriteLog(line);
 }
 
+// User and kernel time of the calling thread, in 100 ns units; 0 when it cannot be read.
+uint64_t ThreadCpuTime()
+{
+    FILETIME created = {}, exited = {}, kernel = {}, user = {};
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+    const auto units = [](const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return units(kernel) + units(user);
+}
+
 } // namespace
 
 VXMainFrame::VXMainFrame(IPayloadExtractor* extractor, CVXInstallOutcome* outcome, FreeSpaceFn freeSpace)
@@ -157,6 +166,11 @@ void VXMainFrame::StartInstall()
     settings.total.exchange(INT64_MAX);
     m_page2.Restart();
     m_progressPace.Restart();
+    m_reportsReceived.store(0);
+    m_reportsShown.store(0);
+    m_attemptStartedAt = GetTickCount();
+    m_journalAtStart = m_outcome->journal.WriteFigures();
+    m_windowCpuAtStart = ThreadCpuTime();
     m_outcome->AttemptStarted();
     NINSTALL_INFO job;
     job.srcArchive = GetModuleDir() + L"\\vx.7z";
@@ -249,8 +263,28 @@ void VXMainFrame::OnExtractProgress(uint64_t done, uint64_t total)
     CVXInstallSettings& settings = GetInstallSettings();
     settings.done.exchange(int64_t(done));
     settings.total.exchange(int64_t(total));
+    m_reportsReceived.fetch_add(1, std::memory_order_relaxed);
     if (m_progressPace.ShouldShow(done, total, GetTickCount()))
+    {
+        m_reportsShown.fetch_add(1, std::memory_order_relaxed);
         RaiseEvent(VXE_POST, VXE_PROGRESS, done == total ? 1 : 0);
+    }
+}
+
+void VXMainFrame::LogAttemptFigures()
+{
+    const JournalWriteFigures journal = m_outcome->journal.WriteFigures();
+    CUIString line;
+    line.format(L"%s %s install extracted in %lu ms: journal %lu items written, %lu flushed, %lu ms; "
+                L"progress %lu reports, %lu shown; window thread %lu ms of CPU",
+                L"VxInstall\\VXMainFrame", L"VXMainFrame::LogAttemptFigures",
+                (unsigned long)(GetTickCount() - m_attemptStartedAt),
+                (unsigned long)(journal.written - m_journalAtStart.written),
+                (unsigned long)(journal.flushed - m_journalAtStart.flushed),
+                (unsigned long)((journal.microseconds - m_journalAtStart.microseconds) / 1000u),
+                (unsigned long)m_reportsReceived.load(), (unsigned long)m_reportsShown.load(),
+                (unsigned long)((ThreadCpuTime() - m_windowCpuAtStart) / 10000u));
+    WriteLog(line);
 }
 
 void VXMainFrame::OnAttemptFinished(const InstallResult& result)
@@ -306,6 +340,7 @@ void VXMainFrame::OnInstallFinished()
     {
         // Kept only once it is registered and recorded (the completion page): until then a
         // kill is taken back at the next start, the backups of replaced files with it.
+        LogAttemptFigures();
         m_page2.OnInstallSucceeded();
         return;
     }

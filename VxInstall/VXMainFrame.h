@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ControlRef.h"
+#include "InstallJournal.h"
 #include "InstallOutcome.h"
 #include "PayloadExtractor.h"
 #include "ProgressText.h"
@@ -15,6 +16,7 @@
 #include "controls/TabLayoutUI.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 class VXMainFrame : public CVXObjectWnd
@@ -52,6 +54,9 @@ private:
     void CloseNow();
     // The result of the attempt, when one came; under m_reportLock.
     bool TakePendingResult(InstallResult& result);
+    // One log line of what an attempt that succeeded cost beyond its bytes: the journal's writes
+    // and the progress reports with the window thread's drawing of them.
+    void LogAttemptFigures();
 
     // Declared before the worker, so that they outlive its join: a report or a result that
     // comes while the worker is being stopped still finds its lock.
@@ -64,6 +69,12 @@ private:
     std::atomic<uint64_t> m_undoDone{0};
     std::atomic<uint64_t> m_undoTotal{0};
     CProgressPace m_progressPace;  // on the worker's thread, restarted before each attempt is queued
+    std::atomic<uint32_t> m_reportsReceived{0};  // progress reports of the attempt
+    std::atomic<uint32_t> m_reportsShown{0};     // of them, passed on to the page
+    // Where the attempt started: the tick, the journal's figures, the window thread's CPU time.
+    DWORD m_attemptStartedAt = 0;
+    JournalWriteFigures m_journalAtStart;
+    uint64_t m_windowCpuAtStart = 0;
 
     bool m_closeAllowed = false;  // the next WM_CLOSE closes the window
     DWORD m_cancelledAt = 0;      // tick of the user's "确定", for the log

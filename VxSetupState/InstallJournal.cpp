@@ -242,13 +242,22 @@ void CInstallJournal::Append(const JournalItem& item)
     std::lock_guard<std::mutex> hold(m_lock);
     m_items.push_back(item);
     if (m_file.is_empty()) return;
-    if (m_handle == nullptr) RewriteLocked();
+    LARGE_INTEGER started = {}, ended = {}, frequency = {};
+    QueryPerformanceCounter(&started);
+    bool flush = true;
+    if (m_handle == nullptr) RewriteLocked();  // the whole list anew, flushed
     else
     {
         const std::string line = JournalLine(item);
-        const bool ok = FlushBefore(item) ? FlushedWrite(m_handle, line) : Written(m_handle, line);
+        flush = FlushBefore(item);
+        const bool ok = flush ? FlushedWrite(m_handle, line) : Written(m_handle, line);
         if (!ok) m_writeFailed = true;
     }
+    QueryPerformanceCounter(&ended);
+    ++m_figures.written;
+    if (flush) ++m_figures.flushed;
+    if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0)
+        m_figures.microseconds += uint64_t(ended.QuadPart - started.QuadPart) * 1000000u / uint64_t(frequency.QuadPart);
     if (m_writtenHook) m_writtenHook(m_items.size());
 }
 
@@ -365,6 +374,12 @@ size_t CInstallJournal::Count() const
 {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_items.size();
+}
+
+JournalWriteFigures CInstallJournal::WriteFigures() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_figures;
 }
 
 size_t CInstallJournal::Mark()

@@ -57,6 +57,14 @@ extern const wchar_t kTemporarySuffix[];  // ".~vxnew"
 // recovery of a killed run, which undoes the same items read back from the file.
 bool UndoJournalItem(const JournalItem& item);
 
+// What writing the file has cost the run: the extraction waits for each item it reports.
+struct JournalWriteFigures
+{
+    size_t written = 0;         // items appended to the file
+    size_t flushed = 0;         // of them, flushed to the disk before their step
+    uint64_t microseconds = 0;  // spent writing and flushing them
+};
+
 class CInstallJournal
 {
 public:
@@ -96,6 +104,7 @@ public:
     // The same, one kind at a time.
     std::vector<CUIString> Paths(JournalKind kind) const;
     size_t Count() const;
+    JournalWriteFigures WriteFigures() const;
 
     // Marks the start of an attempt: Rollback and Commit act on what came after the last mark.
     size_t Mark();
@@ -124,5 +133,6 @@ private:
     CUIString m_file;       // the write-ahead file; empty when in memory only
     void* m_handle = nullptr;  // open on m_file while persisting
     bool m_writeFailed = false;
+    JournalWriteFigures m_figures;
     std::function<void(size_t)> m_writtenHook;
 };

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -344,4 +345,41 @@ TEST(InstallJournal, BackupsLeftByAKeptRunGoAtTheNextStart)
     EXPECT_FALSE(IsFile(file));
     EXPECT_EQ("new", ReadFileBytes(root + L"\\app.exe"));
     EXPECT_EQ("new data", ReadFileBytes(root + L"\\data.bin"));
+}
+
+// Only an item whose step lets old bytes step aside is flushed before the step; an item that
+// only creates is written and left to the system, which a killed process cannot lose.
+TEST(InstallJournal, OnlyStepsThatSetOldBytesAsideAreFlushed)
+{
+    std::wstring root = MakeTestFolder(L"journal-flushes");
+    ASSERT_TRUE(WriteTextFile(root + L"\\old.exe", "old"));
+    ASSERT_TRUE(WriteTextFile(root + L"\\old.lnk", "link"));
+    CInstallJournal journal;
+    ASSERT_TRUE(journal.Persist((root + L"\\VXSetup.journal").c_str()));
+    // The first item makes the file anew, flushed whatever it names.
+    journal.OnLibraryReport((root + L"\\first").c_str(), VX7Z_CREATED_FOLDER);
+    EXPECT_EQ(1u, journal.WriteFigures().flushed);
+    const struct
+    {
+        const char* step;
+        std::function<void()> add;
+        bool flushed;
+    } cases[] = {
+        {"new folder", [&] { journal.OnLibraryReport((root + L"\\sub").c_str(), VX7Z_CREATED_FOLDER); }, false},
+        {"new file", [&] { journal.OnLibraryReport((root + L"\\new.dll").c_str(), VX7Z_CREATED_FILE); }, false},
+        {"replaced file", [&] { journal.OnLibraryReport((root + L"\\old.exe").c_str(), VX7Z_REPLACED_FILE); }, true},
+        {"new link", [&] { journal.AddLink((root + L"\\new.lnk").c_str(), false); }, false},
+        {"overwritten link", [&] { journal.AddLink((root + L"\\old.lnk").c_str(), true); }, true},
+        {"menu folder", [&] { journal.AddMenuFolder((root + L"\\menu").c_str()); }, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.step);
+        const JournalWriteFigures before = journal.WriteFigures();
+        c.add();
+        const JournalWriteFigures after = journal.WriteFigures();
+        EXPECT_EQ(before.written + 1, after.written);
+        EXPECT_EQ(before.flushed + (c.flushed ? 1 : 0), after.flushed);
+    }
+    EXPECT_FALSE(journal.WriteFailed());
 }

@@ -14,12 +14,15 @@ time goes comes from the same archive extracted without the wizard, in fresh pre
   file creation   vx7z x of an archive with the same names and no bytes in them
   the wizard      the install minus vx7z x: progress reports and the page drawing them, the
                   journal of created files, the window, the desktop link
-each less the start-up of a Wine process (vx7z l, which reads only the headers),
-and `7zz x` of the payload on Linux for reference.
+each less the start-up of a Wine process (vx7z l, which reads only the headers). Of the wizard's
+share, the installer's log line for the attempt tells the time the journal's writes and flushes
+took and the CPU its window's thread spent on the progress reports. `7zz x` of the payload on
+Linux runs for reference.
 """
 import argparse
 import contextlib
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -95,10 +98,30 @@ def ours(args, build, dist, label, product_bytes):
         done = poll(lambda: os.path.exists(link), 600)
         cpu_after = cpu_seconds(j.proc.pid)
         cpu = cpu_after - cpu_before if cpu_before is not None and cpu_after is not None else float("nan")
-        return {"ours": done - clicked, "before": first - clicked, "extracting": last - first, "after": done - last,
-                "cpu": cpu}
+        phases = {"ours": done - clicked, "before": first - clicked, "extracting": last - first, "after": done - last,
+                  "cpu": cpu}
+        phases.update(attempt_figures(j.log_lines()))
+        return phases
     finally:
         j.finish()
+
+
+FIGURES = re.compile(r"install extracted in (\d+) ms: journal (\d+) items written, (\d+) flushed, (\d+) ms; "
+                     r"progress (\d+) reports, (\d+) shown; window thread (\d+) ms of CPU")
+
+
+def attempt_figures(lines):
+    """The installer's own figures of the attempt, from the last such line of its log; NaN for
+    each when there is none."""
+    keys = ("attempt", "journal items", "journal flushes", "journal", "reports", "shown", "window cpu")
+    for line in reversed(lines):
+        m = FIGURES.search(line)
+        if m:
+            values = [int(v) for v in m.groups()]
+            for i in (0, 3, 6):
+                values[i] /= 1000.0
+            return dict(zip(keys, values))
+    return {k: float("nan") for k in keys}
 
 
 @contextlib.contextmanager
@@ -193,8 +216,9 @@ def main():
           % (ours_size, ours_size / 1e6, nsis_size, nsis_size / 1e6, ours_size / nsis_size, SIZE_GOAL))
 
     product_bytes = folder_bytes(args.product)
+    figures = ("attempt", "journal items", "journal flushes", "journal", "reports", "shown", "window cpu")
     rows = {k: [] for k in ("ours", "before", "extracting", "after", "cpu", "nsis", "ratio", "7zz x", "start", "t", "x",
-                            "create")}
+                            "create") + figures}
     for run in range(args.runs):
         phases = ours(args, build, dist, "ours-%d" % run, product_bytes)
         a = phases["ours"]
@@ -203,7 +227,7 @@ def main():
         ref = sevenzip_x(args.payload)
         for k, v in (("ours", a), ("nsis", b), ("ratio", a / b), ("7zz x", ref)):
             rows[k].append(v)
-        for k, v in list(tool.items()) + [(k, phases[k]) for k in ("before", "extracting", "after", "cpu")]:
+        for k, v in list(tool.items()) + [(k, phases[k]) for k in ("before", "extracting", "after", "cpu") + figures]:
             rows[k].append(v)
         print("run %d: ours %.2f s (%.2f + %.2f + %.2f; CPU %.2f s), NSIS %.2f s, ratio %.3f; 7zz x %.2f s; vx7z: start-up %.2f s, "
               "t %.2f s, x %.2f s, names only %.2f s"
@@ -227,6 +251,10 @@ def main():
     print("    creating the files           %6.2f s%s" % (create, "" if args.names_only else " (not measured)"))
     print("    the wizard beyond vx7z x     %6.2f s  (progress reports and their drawing, the journal, the link)"
           % (med["ours"] - whole))
+    print("    of it, the journal           %6.2f s  (%.0f items written, %.0f of them flushed; the extraction waits for each)"
+          % (med["journal"], med["journal items"], med["journal flushes"]))
+    print("    of it, progress reports      %6.2f s  (CPU of the window's thread drawing %.0f of %.0f reports; the X"
+          " server's share not counted)" % (med["window cpu"], med["shown"], med["reports"]))
     print("  the wizard's own run, from the click: %.2f s to the first byte of the product in the folder, "
           "%.2f s extracting, %.2f s from the last byte to the desktop link; spread of the whole: %.2f to %.2f s"
           % (med["before"], med["extracting"], med["after"], min(rows["ours"]), max(rows["ours"])))
