@@ -2,6 +2,7 @@
 
 #include "JournalFile.h"
 #include "JournalRecovery.h"
+#include "UninstallEntry.h"
 
 #include "TestFolders.h"
 #include "UnzipCore7z.h"
@@ -344,4 +345,57 @@ TEST(InstallJournal, BackupsLeftByAKeptRunGoAtTheNextStart)
     EXPECT_FALSE(IsFile(file));
     EXPECT_EQ("new", ReadFileBytes(root + L"\\app.exe"));
     EXPECT_EQ("new data", ReadFileBytes(root + L"\\data.bin"));
+}
+
+// A link or an entry that is overwritten is copied aside under a name written down first. A
+// kill during the copy leaves a part of it, which goes while the original stays; a copy that
+// was completed (the item naming it as its backup follows) gives the original back, and is
+// kept while the original cannot take it back (held open): its old bytes are never deleted.
+TEST(InstallJournal, ACopyAsideGoesOnlyWhenItNeverCompleted)
+{
+    const std::wstring root = MakeTestFolder(L"journal-copies");
+    const std::wstring link = root + L"\\Ostrel.lnk", copy = link + L".~vxold";
+    const CUIString entry = EntryJournalKey(RecordEntry::CurrentUser);
+    const CUIString subkey = UserUninstallSubkey(), copyKey = subkey + L".~vxold";
+    auto value = [](const CUIString& key, const wchar_t* name) {
+        wchar_t text[64] = {};
+        DWORD bytes = sizeof text - sizeof(wchar_t);
+        RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_REG_SZ, nullptr, text, &bytes);
+        return std::wstring(text);
+    };
+    auto journal = [&](std::vector<JournalItem> items) {
+        std::string bytes = kJournalMagic;
+        for (const JournalItem& item : items) bytes += JournalLine(item);
+        return WriteTextFile(JournalFileOf(root.c_str()).data(), bytes);
+    };
+    const JournalItem copyingLink{copy.c_str(), JournalKind::PendingCopy, CUIString(), false};
+    const JournalItem overwrittenLink{link.c_str(), JournalKind::Link, CUIString(), true};
+
+    // Killed while the entry was being copied: the original keeps its values, the part goes.
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CURRENT_USER, subkey, L"InstallLocation", REG_SZ, L"old", 8));
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CURRENT_USER, copyKey, L"InstallLocation", REG_SZ, L"part", 10));
+    ASSERT_TRUE(journal({JournalItem{entry + L".~vxold", JournalKind::PendingCopy, CUIString(), false}}));
+    JournalRecoveryResult recovered = RecoverJournal(root.c_str());
+    EXPECT_EQ(0u, recovered.refused + recovered.notUndone);
+    EXPECT_EQ(L"old", value(subkey, L"InstallLocation"));
+    HKEY left = nullptr;
+    EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, copyKey, 0, KEY_READ, &left)) << "the part of the copy stayed";
+    RegDeleteKeyW(HKEY_CURRENT_USER, subkey);
+
+    // The link's copy completed, the new link held open: the copy stays for the next start.
+    ASSERT_TRUE(WriteTextFile(copy, "old link") && WriteTextFile(link, "new link"));
+    ASSERT_TRUE(journal({copyingLink, overwrittenLink}));
+    HANDLE held = CreateFileW(link.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    recovered = RecoverJournal(root.c_str());
+    CloseHandle(held);
+    EXPECT_EQ(1u, recovered.notUndone);
+    EXPECT_EQ("old link", ReadFileBytes(copy)) << "the old bytes were deleted";
+
+    // Not held: the old bytes are back under the link's name, and no copy is left.
+    ASSERT_TRUE(journal({copyingLink, overwrittenLink}));
+    recovered = RecoverJournal(root.c_str());
+    EXPECT_EQ(0u, recovered.notUndone);
+    EXPECT_EQ("old link", ReadFileBytes(link));
+    EXPECT_FALSE(IsFile(copy));
 }
