@@ -497,7 +497,7 @@ void CInstallJournal::Commit(size_t from)
         for (size_t i = from; i < m_items.size(); ++i)
             if (m_items[i].kind == JournalKind::ReplacedFile) replaced.push_back(m_items[i].path);
     }
-    for (const CUIString& path : replaced) FlushFile(path);
+    for (const CUIString& path : replaced) m_flushFile ? m_flushFile(path) : FlushFile(path);
     std::vector<JournalItem> discards;
     {
         std::lock_guard<std::mutex> hold(m_lock);

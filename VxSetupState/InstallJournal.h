@@ -80,6 +80,9 @@ public:
     // all the step before did) and once it is (true: on disk when persisting, before its step
     // is taken); the crash tests end the process there. Set before the run starts; may be empty.
     void SetStepHook(std::function<void(size_t count, bool written)> hook) { m_stepHook = std::move(hook); }
+    // How Commit makes a replaced file's new bytes durable (the tests watch when it is called);
+    // FlushFileBuffers on the file by default. Set before the run starts.
+    void SetFileFlusher(std::function<bool(const CUIString& path)> flusher) { m_flushFile = std::move(flusher); }
 
     // The extraction library's onCreated report (Vx7zCreatedKind). For a replaced file, a stale
     // backup of an earlier run is removed first: the backup's name must be free for the library.
@@ -139,4 +142,5 @@ private:
     void* m_handle = nullptr;  // open on m_file while persisting
     bool m_writeFailed = false;
     std::function<void(size_t, bool)> m_stepHook;
+    std::function<bool(const CUIString&)> m_flushFile;  // empty: FlushFile
 };

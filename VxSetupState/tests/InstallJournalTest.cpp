@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -154,6 +155,39 @@ TEST(InstallJournal, CommitAndMarks)
     EXPECT_EQ(1u, journal.Count());
     EXPECT_FALSE(IsFile(root + L"\\t3_49"));
     EXPECT_EQ("new", ReadFileBytes(root + L"\\old.txt"));
+}
+
+// A kept run makes the new bytes of each file it replaced durable before its backup goes (a
+// power cut then finds new bytes or old ones); files it created only are not flushed, so a
+// fresh install pays nothing for it.
+TEST(InstallJournal, AKeptRunFlushesReplacedFilesBeforeTheirBackupsGo)
+{
+    std::wstring root = MakeTestFolder(L"journal-flush");
+    ASSERT_TRUE(WriteTextFile(root + L"\\old.txt", "old"));
+    for (bool reinstall : {true, false})
+    {
+        SCOPED_TRACE(reinstall);
+        CInstallJournal journal;
+        std::vector<std::pair<std::wstring, bool>> flushed;  // the file, and whether its backup was still there
+        journal.SetFileFlusher([&flushed](const CUIString& path) {
+            flushed.emplace_back(path.data(), IsFile(std::wstring(path.data()) + L".~vxold"));
+            return true;
+        });
+        if (reinstall)
+        {
+            journal.OnLibraryReport((root + L"\\old.txt").c_str(), VX7Z_REPLACED_FILE);
+            Replace(root + L"\\old.txt", "new");
+        }
+        const std::wstring created = root + L"\\created" + std::to_wstring(reinstall) + L".txt";
+        journal.OnLibraryReport(created.c_str(), VX7Z_CREATED_FILE);
+        ASSERT_TRUE(WriteTextFile(created, "created"));
+        journal.Commit();
+        const std::vector<std::pair<std::wstring, bool>> expected =
+            reinstall ? std::vector<std::pair<std::wstring, bool>>{{root + L"\\old.txt", true}}
+                      : std::vector<std::pair<std::wstring, bool>>{};
+        EXPECT_EQ(expected, flushed);
+        EXPECT_FALSE(IsFile(root + L"\\old.txt.~vxold"));
+    }
 }
 
 // On disk before each step: a run killed at any step of a reinstall (the journal object simply
