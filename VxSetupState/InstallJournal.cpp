@@ -288,12 +288,9 @@ void CInstallJournal::Append(const JournalItem& item)
     std::lock_guard<std::mutex> hold(m_lock);
     if (m_stepHook) m_stepHook(m_items.size() + 1, false);
     m_items.push_back(item);
-    if (m_file.is_empty())
-    {
-        // In memory only: nothing to write yet.
-    }
-    else if (m_handle == nullptr) RewriteLocked();
-    else
+    // In memory only until Persist names the file.
+    if (!m_file.is_empty() && m_handle == nullptr) RewriteLocked();
+    else if (!m_file.is_empty())
     {
         const std::string line = JournalLine(item);
         const bool ok = FlushBefore(item) ? FlushedWrite(m_handle, line) : Written(m_handle, line);
@@ -497,7 +494,8 @@ void CInstallJournal::Commit(size_t from)
         for (size_t i = from; i < m_items.size(); ++i)
             if (m_items[i].kind == JournalKind::ReplacedFile) replaced.push_back(m_items[i].path);
     }
-    for (const CUIString& path : replaced) m_flushFile ? m_flushFile(path) : FlushFile(path);
+    const std::function<bool(const CUIString&)> flush = m_flushFile ? m_flushFile : &FlushFile;
+    for (const CUIString& path : replaced) flush(path);
     std::vector<JournalItem> discards;
     {
         std::lock_guard<std::mutex> hold(m_lock);
