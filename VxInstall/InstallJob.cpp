@@ -2,6 +2,7 @@
 
 #include "InstallSettings.h"
 #include "JournalRecovery.h"
+#include "RunMarker.h"
 
 #include <windows.h>
 
@@ -240,6 +241,10 @@ InstallResult RunInstallJob(const NINSTALL_INFO& job, IPayloadExtractor* extract
     uint32_t error = 0;
     const size_t mark = job.journal ? job.journal->Mark() : 0;
     result.journalMark = mark;
+    // Before the first folder is made: a kill before the journal's file exists, or before an
+    // entry names this folder, is found at the next start through the marker. It goes with
+    // the journal's last item (kept or taken back).
+    if (job.journal) WriteRunMarker(job.destDir, FirstMissingFolder(job.destDir));
     const bool chained = CreateFolderChain(job.destDir, &result.createdFolders, &failedLevel, &error);
     if (job.journal)
         for (const CUIString& level : result.createdFolders) job.journal->AddFolder(level);

@@ -2,6 +2,7 @@
 
 #include "JournalRecovery.h"
 #include "Log.h"
+#include "RunMarker.h"
 
 #include <windows.h>
 
@@ -34,6 +35,15 @@ int RecoverUnfinishedRuns(const std::vector<CUIString>& also)
         CUIString line;
         line.format(L"%s %s unfinished removal in %s finished: %lu steps, %lu left", L"VxInstall\\StartRecovery",
                     L"RecoverUnfinishedRuns", folder.data(), (unsigned long)finished.items, (unsigned long)finished.notUndone);
+        WriteLog(line);
+    }
+    // Runs killed before their journal existed: the folders they made for it go, when empty.
+    for (const CUIString& folder : SettleRunMarkers())
+    {
+        ++found;
+        CUIString line;
+        line.format(L"%s %s unfinished run in %s ended: the folders it made for it removed when empty",
+                    L"VxInstall\\StartRecovery", L"RecoverUnfinishedRuns", folder.data());
         WriteLog(line);
     }
     return found;

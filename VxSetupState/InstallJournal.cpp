@@ -1,6 +1,7 @@
 #include "InstallJournal.h"
 
 #include "JournalFile.h"
+#include "RunMarker.h"
 #include "SetupPaths.h"
 #include "UnzipCore7z.h"
 
@@ -75,6 +76,36 @@ bool CopyKey(HKEY root, const CUIString& from, const CUIString& to)
     return ok;
 }
 
+// The file's bytes on the disk, not only in the system's cache. A read-only file is opened for
+// writing for the flush only; it keeps its attributes.
+bool FlushFile(const CUIString& path)
+{
+    const CUIString extended = ExtendedPath(path);
+    const DWORD attributes = GetFileAttributesW(extended);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (readOnly) SetFileAttributesW(extended, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    HANDLE file = CreateFileW(extended, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool flushed = false;
+    if (file != INVALID_HANDLE_VALUE)
+    {
+        flushed = FlushFileBuffers(file) != FALSE;
+        CloseHandle(file);
+    }
+    if (readOnly) SetFileAttributesW(extended, attributes);
+    return flushed;
+}
+
+bool FlushKey(HKEY root, const CUIString& subkey)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, subkey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    const bool flushed = RegFlushKey(key) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return flushed;
+}
+
 bool Written(HANDLE file, const std::string& bytes)
 {
     DWORD put = 0;
@@ -103,7 +134,8 @@ bool FlushBefore(const JournalItem& item)
     case JournalKind::Entry: return item.existed;
     case JournalKind::Folder:
     case JournalKind::File:
-    case JournalKind::MenuFolder: return false;
+    case JournalKind::MenuFolder:
+    case JournalKind::PendingCopy: return false;  // a copy that a power cut leaves is left over, not lost
     }
     return true;
 }
@@ -114,6 +146,7 @@ bool UndoJournalItem(const JournalItem& item)
 {
     switch (item.kind)
     {
+    case JournalKind::PendingCopy:  // never completed: the original is untouched, the copy goes
     case JournalKind::Discard:
     {
         // The run was kept: what it set aside goes now, whether this run or the next start ends it.
@@ -163,6 +196,19 @@ bool UndoJournalItem(const JournalItem& item)
     }
     }
     return false;
+}
+
+std::vector<JournalItem> WithoutCompletedCopies(const std::vector<JournalItem>& items)
+{
+    std::vector<JournalItem> left;
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        bool completed = false;
+        for (size_t later = i + 1; items[i].kind == JournalKind::PendingCopy && later < items.size() && !completed; ++later)
+            completed = !items[later].backup.is_empty() && items[later].backup.compare_no_case(items[i].path) == 0;
+        if (!completed) left.push_back(items[i]);
+    }
+    return left;
 }
 
 CInstallJournal::~CInstallJournal()
@@ -240,25 +286,39 @@ void CInstallJournal::ReleaseFileIn(const CUIString& folder)
 void CInstallJournal::Append(const JournalItem& item)
 {
     std::lock_guard<std::mutex> hold(m_lock);
+    if (m_stepHook) m_stepHook(m_items.size() + 1, false);
     m_items.push_back(item);
-    if (m_file.is_empty()) return;
-    LARGE_INTEGER started = {}, ended = {}, frequency = {};
-    QueryPerformanceCounter(&started);
-    bool flush = true;
-    if (m_handle == nullptr) RewriteLocked();  // the whole list anew, flushed
-    else
+    // In memory only until Persist names the file.
+    if (!m_file.is_empty())
     {
-        const std::string line = JournalLine(item);
-        flush = FlushBefore(item);
-        const bool ok = flush ? FlushedWrite(m_handle, line) : Written(m_handle, line);
-        if (!ok) m_writeFailed = true;
+        LARGE_INTEGER started = {}, ended = {}, frequency = {};
+        QueryPerformanceCounter(&started);
+        bool flush = true;
+        if (m_handle == nullptr) RewriteLocked();  // the whole list anew, flushed
+        else
+        {
+            const std::string line = JournalLine(item);
+            flush = FlushBefore(item);
+            const bool ok = flush ? FlushedWrite(m_handle, line) : Written(m_handle, line);
+            if (!ok) m_writeFailed = true;
+        }
+        QueryPerformanceCounter(&ended);
+        ++m_figures.written;
+        if (flush) ++m_figures.flushed;
+        if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0)
+            m_figures.microseconds += uint64_t(ended.QuadPart - started.QuadPart) * 1000000u / uint64_t(frequency.QuadPart);
     }
-    QueryPerformanceCounter(&ended);
-    ++m_figures.written;
-    if (flush) ++m_figures.flushed;
-    if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0)
-        m_figures.microseconds += uint64_t(ended.QuadPart - started.QuadPart) * 1000000u / uint64_t(frequency.QuadPart);
-    if (m_writtenHook) m_writtenHook(m_items.size());
+    if (m_stepHook) m_stepHook(m_items.size(), true);
+}
+
+bool CInstallJournal::CopyAside(const CUIString& copy, const std::function<bool()>& make)
+{
+    const JournalItem pending{copy, JournalKind::PendingCopy, CUIString(), false};
+    Append(pending);
+    if (WriteFailed()) return false;
+    if (make()) return true;
+    UndoJournalItem(pending);
+    return false;
 }
 
 void CInstallJournal::OnLibraryReport(const wchar_t* path, int kind)
@@ -312,8 +372,11 @@ void CInstallJournal::AddLink(const wchar_t* path, bool existed)
 {
     JournalItem item{path, JournalKind::Link, CUIString(), existed};
     // A link about to be overwritten is small: its old bytes are copied aside first.
-    if (existed && CopyFileW(ExtendedPath(item.path), ExtendedPath(item.path + kBackupSuffix), FALSE))
-        item.backup = item.path + kBackupSuffix;
+    const CUIString copy = item.path + kBackupSuffix;
+    if (existed && CopyAside(copy, [&] {
+            return CopyFileW(ExtendedPath(item.path), ExtendedPath(copy), FALSE) && FlushFile(copy);
+        }))
+        item.backup = copy;
     Append(item);
 }
 
@@ -328,7 +391,9 @@ void CInstallJournal::AddEntry(const wchar_t* rootAndSubkey, bool existed)
     // An entry about to be overwritten is copied aside first, to a sibling key.
     HKEY root = nullptr;
     CUIString subkey;
-    if (existed && SplitEntry(item.path, &root, &subkey) && CopyKey(root, subkey, subkey + kBackupSuffix))
+    if (existed && SplitEntry(item.path, &root, &subkey) && CopyAside(item.path + kBackupSuffix, [&] {
+            return CopyKey(root, subkey, subkey + kBackupSuffix) && FlushKey(root, subkey + kBackupSuffix);
+        }))
         item.backup = item.path + kBackupSuffix;
     Append(item);
 }
@@ -350,9 +415,15 @@ bool CInstallJournal::RetireEntry(const wchar_t* rootAndSubkey)
     HKEY root = nullptr;
     CUIString subkey;
     if (!SplitEntry(item.path, &root, &subkey)) return false;
+    // The copy is complete before the entry is written down as stepped aside: a kill during
+    // the copy leaves a part of it, which must never be taken for the entry.
     item.backup = item.path + kBackupSuffix;
+    if (!CopyAside(item.backup, [&] {
+            return CopyKey(root, subkey, subkey + kBackupSuffix) && FlushKey(root, subkey + kBackupSuffix);
+        }))
+        return false;
     Append(item);
-    return !WriteFailed() && CopyKey(root, subkey, subkey + kBackupSuffix) && DeleteKeyIfThere(root, subkey);
+    return !WriteFailed() && DeleteKeyIfThere(root, subkey);
 }
 
 std::vector<JournalItem> CInstallJournal::Items() const
@@ -394,8 +465,12 @@ bool CInstallJournal::Rollback(size_t from, const std::function<void(size_t, siz
     std::vector<JournalItem> undo;
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        if (from >= m_items.size()) return true;
-        undo.assign(m_items.begin() + static_cast<std::ptrdiff_t>(from), m_items.end());
+        if (from >= m_items.size())
+        {
+            SettleLocked();
+            return true;
+        }
+        undo = WithoutCompletedCopies(std::vector<JournalItem>(m_items.begin() + static_cast<std::ptrdiff_t>(from), m_items.end()));
     }
     // Newest first: a folder is emptied before it is removed, a file before its folder.
     std::vector<JournalItem> kept;
@@ -415,11 +490,30 @@ bool CInstallJournal::Rollback(size_t from, const std::function<void(size_t, siz
     m_items.insert(m_items.end(), kept.begin(), kept.end());
     if (m_keptUpTo > from) m_keptUpTo = from;
     RewriteLocked();
+    SettleLocked();
     return kept.empty();
+}
+
+void CInstallJournal::SettleLocked()
+{
+    if (m_keptUpTo < m_items.size()) return;
+    if (!m_file.is_empty() && GetFileAttributesW(ExtendedPath(m_file)) != INVALID_FILE_ATTRIBUTES) return;
+    DeleteRunMarker();
 }
 
 void CInstallJournal::Commit(size_t from)
 {
+    // A power cut after the backups went must not find the new bytes of a replaced file still
+    // in the cache: they are flushed first. New files (nothing of the old is lost with them)
+    // are not, so a fresh install pays nothing for this.
+    std::vector<CUIString> replaced;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (size_t i = from; i < m_items.size(); ++i)
+            if (m_items[i].kind == JournalKind::ReplacedFile) replaced.push_back(m_items[i].path);
+    }
+    const std::function<bool(const CUIString&)> flush = m_flushFile ? m_flushFile : &FlushFile;
+    for (const CUIString& path : replaced) flush(path);
     std::vector<JournalItem> discards;
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -439,4 +533,5 @@ void CInstallJournal::Commit(size_t from)
     m_items.resize(m_keptUpTo);
     m_items.insert(m_items.end(), left.begin(), left.end());
     RewriteLocked();
+    SettleLocked();
 }

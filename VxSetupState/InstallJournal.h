@@ -40,6 +40,9 @@ enum class JournalKind
     RetiredFile,   // a file or link of the installation in another folder that this run replaces:
                    // renamed to `backup`, deleted once the run is kept
     Discard,       // the run is kept: a backup still to be deleted (taking it back deletes it too)
+    PendingCopy,   // a copy aside about to be made of a link or entry that is overwritten or retired
+                   // (`path` is the copy's name): taken back, the copy goes unless the item that
+                   // names it as its backup follows (then the copy is complete, and that item's)
 };
 
 struct JournalItem
@@ -56,6 +59,9 @@ extern const wchar_t kTemporarySuffix[];  // ".~vxnew"
 // Undoes one item; true when the machine holds what it held before the item. Shared with the
 // recovery of a killed run, which undoes the same items read back from the file.
 bool UndoJournalItem(const JournalItem& item);
+// The items without the pending copies that were completed (a later item names the copy as its
+// backup): what is taken back, newest first, by a rollback and by the recovery alike.
+std::vector<JournalItem> WithoutCompletedCopies(const std::vector<JournalItem>& items);
 
 // What writing the file has cost the run: the extraction waits for each item it reports.
 struct JournalWriteFigures
@@ -78,9 +84,13 @@ public:
     bool Persist(const CUIString& file);
     // True when an item could not be written to the file: the step it names must not be taken.
     bool WriteFailed() const;
-    // Called with the item count after each item is on disk, before its step is taken (the
-    // crash tests end the process there). Set before the run starts; may be empty.
-    void SetWrittenHook(std::function<void(size_t count)> hook) { m_writtenHook = std::move(hook); }
+    // Called with the item's number right before it is written down (`written` false: after
+    // all the step before did) and once it is (true: on disk when persisting, before its step
+    // is taken); the crash tests end the process there. Set before the run starts; may be empty.
+    void SetStepHook(std::function<void(size_t count, bool written)> hook) { m_stepHook = std::move(hook); }
+    // How Commit makes a replaced file's new bytes durable (the tests watch when it is called);
+    // FlushFileBuffers on the file by default. Set before the run starts.
+    void SetFileFlusher(std::function<bool(const CUIString& path)> flusher) { m_flushFile = std::move(flusher); }
 
     // The extraction library's onCreated report (Vx7zCreatedKind). For a replaced file, a stale
     // backup of an earlier run is removed first: the backup's name must be free for the library.
@@ -115,15 +125,22 @@ public:
     // something could not be undone (a file in use, a folder that holds what the run did not
     // create); what was undone is forgotten either way, what was not stays listed.
     bool Rollback(size_t from = 0, const std::function<void(size_t undone, size_t total)>& progress = {});
-    // Keeps what was recorded since `from`: the file on disk lists only the backups to delete,
-    // which are then deleted; it is deleted once they are all gone. A kill meanwhile, or a
-    // backup held open, leaves them listed, and the next start's recovery deletes them.
+    // Keeps what was recorded since `from`: the new bytes of every replaced file are flushed to
+    // the disk first (their old bytes go next), then the file on disk lists only the backups to
+    // delete, which are then deleted; it is deleted once they are all gone. A kill meanwhile,
+    // or a backup held open, leaves them listed, and the next start's recovery deletes them.
     void Commit(size_t from = 0);
+    // Rollback and Commit end so: once nothing is left to keep or take back, and the file is
+    // gone, the run's marker (RunMarker.h) goes too.
 
 private:
     void Append(const JournalItem& item);
+    // Names `copy` in the journal, then makes it with `make` (complete and on the disk when it
+    // returns true); a copy not made whole is deleted at once. True when it is there.
+    bool CopyAside(const CUIString& copy, const std::function<bool()>& make);
     void Retract(const CUIString& path);
     void RewriteLocked();
+    void SettleLocked();
     // Deletes the file when it lies in `folder`, which is about to be removed.
     void ReleaseFileIn(const CUIString& folder);
 
@@ -134,5 +151,6 @@ private:
     void* m_handle = nullptr;  // open on m_file while persisting
     bool m_writeFailed = false;
     JournalWriteFigures m_figures;
-    std::function<void(size_t)> m_writtenHook;
+    std::function<void(size_t, bool)> m_stepHook;
+    std::function<bool(const CUIString&)> m_flushFile;  // empty: FlushFile
 };

@@ -108,6 +108,8 @@ InstallRecord RecordOfJournal(const CUIString& installDir, const std::vector<Jou
             break;  // the other installation's, gone once the run is kept
         case JournalKind::Discard:
             break;  // a backup on its way out
+        case JournalKind::PendingCopy:
+            break;  // a copy aside, the run's own
         }
     }
     return record;

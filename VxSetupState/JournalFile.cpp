@@ -38,6 +38,7 @@ const KindName kKinds[] = {
     {JournalKind::ReplacedFile, "replaced", false}, {JournalKind::Link, "link", true},
     {JournalKind::MenuFolder, "menu", false},   {JournalKind::Entry, "entry", true},
     {JournalKind::RetiredFile, "retired", false}, {JournalKind::Discard, "discard", false},
+    {JournalKind::PendingCopy, "copying", false},
 };
 
 bool ParseLine(const std::string& line, JournalItem* item)

@@ -7,6 +7,8 @@
 //   menu C:\ProgramData\...\Programs\Ostrel
 //   entry 0 HKLM\Software\...\Uninstall\{...}   1 when it was there before (kept as KEY.~vxold)
 //   retired D:\Old\Kestvane\VXApp.exe    of the installation in another folder: its backup is path + ".~vxold"
+//   copying C:\...\Ostrel.lnk.~vxold     a copy aside about to be made (of a link, or "HKLM\...\{...}.~vxold")
+//   discard C:\...\Ostrel.lnk.~vxold     the run is kept: a backup still to be deleted
 // The file is read back by the recovery of a killed run: it is outside input, every line is
 // checked, and what it names is confined (see JournalRecovery.h).
 #pragma once

@@ -4,6 +4,7 @@
 #include "InstallRecord.h"
 #include "JournalFile.h"
 #include "Removal.h"
+#include "RunMarker.h"
 #include "SetupPaths.h"
 #include "UninstallEntry.h"
 
@@ -74,6 +75,7 @@ bool Confined(const CUIString& installDir, const JournalItem& item)
     case JournalKind::Link: return EndsWithNoCase(item.path, L".lnk");
     case JournalKind::RetiredFile: return EndsWithNoCase(item.path, L".lnk") || InsideAnInstallation(item.path);
     case JournalKind::Discard:
+    case JournalKind::PendingCopy:
     {
         // Only the backup of something such a run may replace.
         if (!EndsWithNoCase(item.path, kBackupSuffix)) return false;
@@ -120,10 +122,11 @@ JournalRecoveryResult RecoverJournal(const CUIString& installDir)
         return result;
     }
     result.found = true;
-    std::vector<JournalItem> items;
-    if (!ParseJournal(bytes, &items)) return result;
+    std::vector<JournalItem> read;
+    if (!ParseJournal(bytes, &read)) return result;
     result.readable = true;
-    result.items = items.size();
+    result.items = read.size();
+    const std::vector<JournalItem> items = WithoutCompletedCopies(read);
     auto dropFile = [&file] {
         DeleteFileW(ExtendedPath(file));
         DeleteFileW(ExtendedPath(file + L".new"));
@@ -143,6 +146,9 @@ JournalRecoveryResult RecoverJournal(const CUIString& installDir)
 
 bool BeginRemovalMark(const CUIString& installDir)
 {
+    // The entry goes before the removal ends: the marker lets the next start find a removal
+    // killed after that in a folder that is not the default one.
+    WriteRunMarker(installDir, CUIString());
     HANDLE file = CreateFileW(ExtendedPath(JoinPath(installDir, kRemovalMarkName)), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
@@ -153,7 +159,11 @@ bool BeginRemovalMark(const CUIString& installDir)
     return ok;
 }
 
-void EndRemovalMark(const CUIString& installDir) { DeleteFileW(ExtendedPath(JoinPath(installDir, kRemovalMarkName))); }
+void EndRemovalMark(const CUIString& installDir)
+{
+    DeleteFileW(ExtendedPath(JoinPath(installDir, kRemovalMarkName)));
+    DeleteRunMarker();
+}
 
 JournalRecoveryResult FinishKilledRemoval(const CUIString& installDir, const CUIString& self)
 {
@@ -188,6 +198,8 @@ std::vector<CUIString> JournalFolders(const std::vector<CUIString>& also)
                    {HKEY_CURRENT_USER, UserUninstallSubkey()}};
     std::vector<CUIString> candidates;
     for (const auto& entry : entries) candidates.push_back(EntryLocation(entry.root, entry.subkey));
+    // A run killed before its entry named its folder left a marker naming it.
+    for (const RunMarker& marker : ReadRunMarkers()) candidates.push_back(marker.installDir);
     candidates.insert(candidates.end(), also.begin(), also.end());
     for (const CUIString& candidate : candidates)
     {

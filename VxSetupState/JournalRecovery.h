@@ -43,5 +43,6 @@ void EndRemovalMark(const CUIString& installDir);
 JournalRecoveryResult FinishKilledRemoval(const CUIString& installDir, const CUIString& self);
 
 // The folders where an unfinished run may have left its journal: those the product's uninstall
-// entries name, then `also` (the default folder, the program's own), each once.
+// entries name, those the markers of runs that no longer run name (RunMarker.h), then `also`
+// (the default folder, the program's own), each once.
 std::vector<CUIString> JournalFolders(const std::vector<CUIString>& also);

@@ -1,13 +1,16 @@
 // Crash testing of the real installation: the extraction by 7zCore.dll into a real folder under
 // Wine, the entry, the links and the record, run in a child process that ends itself abruptly
 // (TerminateProcess: no destructor, no flush beyond what is on disk) right after step k of its
-// journal is written, for every k of a reinstall, and at a spread of moments inside the
-// extraction. After each kill the recovery runs as the next start would, and the folder, the
-// registry entry and the links must be what they were before, byte for byte.
+// journal is written (and, for the reinstall, also right before it is written: after what the
+// step before did last), for every k of a reinstall, and at a spread of moments inside the
+// extraction. After each kill the recovery runs as the next start would (StartRecovery.h), and
+// the folder, the registry entry and the links must be what they were before, byte for byte.
 #include "CoreLibrary.h"
 #include "InstallJob.h"
 #include "JournalRecovery.h"
 #include "Registration.h"
+#include "RunMarker.h"
+#include "StartRecovery.h"
 #include "TestFolders.h"
 #include "UninstallEntry.h"
 
@@ -42,18 +45,26 @@ std::wstring ExeFolder()
     return p.substr(0, p.rfind(L'\\'));
 }
 
-// The child: one real installation of `archive` into `dest`, killed after journal item
-// `killAfter` (0: never) or once `killAtByte` bytes are extracted (0: never).
-int RunChild(const std::wstring& archive, const std::wstring& dest, size_t killAfter, uint64_t killAtByte)
+// Where the child may be killed: after each journal item is written down (moment k: after
+// item k), or also right before each is written (moment 2k - 1: before item k, 2k: after it).
+enum class Moments
+{
+    AfterItems = 1,
+    AroundItems = 2,
+};
+
+// The child: one real installation of `archive` into `dest`, killed at moment `killAt` (0:
+// never) or once `killAtByte` bytes are extracted (0: never).
+int RunChild(const std::wstring& archive, const std::wstring& dest, size_t killAt, Moments moments, uint64_t killAtByte)
 {
     CoInitialize(nullptr);
     C7zCoreLibrary library;
     if (!library.Load((ExeFolder() + L"\\7zCore.dll").c_str())) return 2;
     CInstallJournal journal;
-    // The folders made for the install folder are written down together once the file exists:
-    // a kill at one of them happens at the first item written after them.
-    journal.SetWrittenHook([killAfter](size_t count) {
-        if (killAfter != 0 && count >= killAfter) TerminateProcess(GetCurrentProcess(), kKilled);
+    journal.SetStepHook([killAt, moments](size_t count, bool written) {
+        if (moments == Moments::AfterItems && !written) return;
+        const size_t moment = moments == Moments::AfterItems ? count : 2 * count - (written ? 0 : 1);
+        if (killAt != 0 && moment >= killAt) TerminateProcess(GetCurrentProcess(), kKilled);
     });
     NINSTALL_INFO job;
     job.srcArchive = archive.c_str();
@@ -76,15 +87,17 @@ struct ChildMode
     {
         int argc = 0;
         wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-        if (argv == nullptr || argc != 6 || wcscmp(argv[1], kChildSwitch) != 0) return;
-        ExitProcess(DWORD(RunChild(argv[2], argv[3], size_t(_wtoi(argv[4])), uint64_t(_wtoi64(argv[5])))));
+        if (argv == nullptr || argc != 7 || wcscmp(argv[1], kChildSwitch) != 0) return;
+        ExitProcess(DWORD(RunChild(argv[2], argv[3], size_t(_wtoi(argv[4])), Moments(_wtoi(argv[5])),
+                                   uint64_t(_wtoi64(argv[6])))));
     }
 } g_childMode;
 
-DWORD StartChild(const std::wstring& archive, const std::wstring& dest, size_t killAfter, uint64_t killAtByte)
+DWORD StartChild(const std::wstring& archive, const std::wstring& dest, size_t killAt, uint64_t killAtByte,
+                 Moments moments = Moments::AfterItems)
 {
     std::wstring line = L"\"" + ExePath() + L"\" " + kChildSwitch + L" \"" + archive + L"\" \"" + dest + L"\" " +
-                        std::to_wstring(killAfter) + L" " + std::to_wstring(killAtByte);
+                        std::to_wstring(killAt) + L" " + std::to_wstring(int(moments)) + L" " + std::to_wstring(killAtByte);
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
@@ -141,8 +154,14 @@ std::map<std::wstring, std::string> Snapshot(const std::wstring& dest)
 {
     std::map<std::wstring, std::string> snap;
     SnapFolder(dest, L"dest", &snap);
-    SnapKey(HKEY_LOCAL_MACHINE, UninstallSubkey(IsRunningUnderWow64()).data(), L"HKLM", &snap);
-    SnapKey(HKEY_CURRENT_USER, UserUninstallSubkey().data(), L"HKCU", &snap);
+    // The entries, the copies an overwritten one steps aside to, and the runs' markers.
+    const std::wstring machine = UninstallSubkey(IsRunningUnderWow64()).data(), user = UserUninstallSubkey().data();
+    SnapKey(HKEY_LOCAL_MACHINE, machine, L"HKLM", &snap);
+    SnapKey(HKEY_CURRENT_USER, user, L"HKCU", &snap);
+    SnapKey(HKEY_LOCAL_MACHINE, machine + kBackupSuffix, L"HKLM copy", &snap);
+    SnapKey(HKEY_CURRENT_USER, user + kBackupSuffix, L"HKCU copy", &snap);
+    SnapKey(HKEY_LOCAL_MACHINE, kRunMarkerKey, L"HKLM markers", &snap);
+    SnapKey(HKEY_CURRENT_USER, kRunMarkerKey, L"HKCU markers", &snap);
     for (int csidl : {CSIDL_COMMON_PROGRAMS, CSIDL_PROGRAMS})
     {
         wchar_t folder[MAX_PATH] = {};
@@ -205,21 +224,23 @@ TEST(Crash, AReinstallKilledAtAnyStepIsTakenBackWhole)
 
     Age(dest);
     const std::map<std::wstring, std::string> before = Snapshot(dest);
-    size_t step = 1;
-    for (;; ++step)
+    size_t moment = 1;
+    for (;; ++moment)
     {
-        SCOPED_TRACE(step);
-        const DWORD code = StartChild(archive, dest, step, 0);
+        SCOPED_TRACE(moment);
+        const DWORD code = StartChild(archive, dest, moment, 0, Moments::AroundItems);
         if (code == 0) break;  // past the last step: the reinstall finished and was kept
         ASSERT_EQ(kKilled, code);
-        EXPECT_TRUE(RecoverJournal(dest.c_str()).found);
+        EXPECT_LE(1, RecoverUnfinishedRuns({}));
         ExpectSame(before, Snapshot(dest));
         if (HasFailure()) return;
     }
-    // One step per file it replaced, then the two places of the entry and the two menu links.
+    // One step per file it replaced (the record is not replaced by the payload), then the two
+    // places of the entry and the two menu links; the entry and the links that were there are
+    // copied aside first, each copy named before it is made.
     size_t files = 0;
     for (const auto& [name, what] : before) files += name.compare(0, 5, L"dest\\") == 0 && what != "folder";
-    EXPECT_EQ(files - 1 + 4, step - 1) << "steps killed at";  // the record is not replaced by the payload
+    EXPECT_EQ(2 * (files - 1 + 4 + 3), moment - 1) << "moments killed at";
     // Kept: the product's files as the first installation wrote them, nothing left beside them
     // (the record and the links are written anew, with times of their own).
     auto productFiles = [](std::map<std::wstring, std::string> snap) {
@@ -239,7 +260,7 @@ TEST(Crash, AReinstallKilledAtAnyStepIsTakenBackWhole)
         const DWORD code = StartChild(archive, dest, 0, at);
         ASSERT_TRUE(code == kKilled || code == 0) << code;
         if (code == 0) continue;  // the payload is smaller than that
-        EXPECT_TRUE(RecoverJournal(dest.c_str()).found);
+        EXPECT_LE(1, RecoverUnfinishedRuns({}));
         ExpectSame(aged, Snapshot(dest));
     }
 }
@@ -261,7 +282,9 @@ TEST(Crash, ARecordThatCannotBeWrittenTakesTheInstallationBack)
 // An installation into another folder than the one already on the machine: the old one goes,
 // through its record, within the same run. Failed, or killed at any step and recovered, the
 // machine holds the old installation whole and nothing of the new one; kept, the new one alone,
-// with nothing of the old one left over.
+// with nothing of the old one left over. The new folder is named by no entry until the run
+// writes one, and its first steps (the folders made for it) come before its journal exists:
+// the next start finds them through the run's marker.
 TEST(Crash, AnInstallElsewhereKilledAtAnyStepLeavesOneInstallationWhole)
 {
     const std::wstring archive = Archive();
@@ -287,7 +310,7 @@ TEST(Crash, AnInstallElsewhereKilledAtAnyStepLeavesOneInstallationWhole)
         const DWORD code = StartChild(archive, second, step, 0);
         if (code == 0) break;  // past the last step: kept
         ASSERT_EQ(kKilled, code);
-        EXPECT_TRUE(RecoverJournal(second.c_str()).found);
+        EXPECT_LE(1, RecoverUnfinishedRuns({}));
         ExpectSame(before, Snapshot(base));
         if (HasFailure()) return;
     }

@@ -2,6 +2,7 @@
 
 #include "JournalFile.h"
 #include "JournalRecovery.h"
+#include "UninstallEntry.h"
 
 #include "TestFolders.h"
 #include "UnzipCore7z.h"
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -154,6 +156,39 @@ TEST(InstallJournal, CommitAndMarks)
     EXPECT_EQ(1u, journal.Count());
     EXPECT_FALSE(IsFile(root + L"\\t3_49"));
     EXPECT_EQ("new", ReadFileBytes(root + L"\\old.txt"));
+}
+
+// A kept run makes the new bytes of each file it replaced durable before its backup goes (a
+// power cut then finds new bytes or old ones); files it created only are not flushed, so a
+// fresh install pays nothing for it.
+TEST(InstallJournal, AKeptRunFlushesReplacedFilesBeforeTheirBackupsGo)
+{
+    std::wstring root = MakeTestFolder(L"journal-flush");
+    ASSERT_TRUE(WriteTextFile(root + L"\\old.txt", "old"));
+    for (bool reinstall : {true, false})
+    {
+        SCOPED_TRACE(reinstall);
+        CInstallJournal journal;
+        std::vector<std::pair<std::wstring, bool>> flushed;  // the file, and whether its backup was still there
+        journal.SetFileFlusher([&flushed](const CUIString& path) {
+            flushed.emplace_back(path.data(), IsFile(std::wstring(path.data()) + L".~vxold"));
+            return true;
+        });
+        if (reinstall)
+        {
+            journal.OnLibraryReport((root + L"\\old.txt").c_str(), VX7Z_REPLACED_FILE);
+            Replace(root + L"\\old.txt", "new");
+        }
+        const std::wstring created = root + L"\\created" + std::to_wstring(reinstall) + L".txt";
+        journal.OnLibraryReport(created.c_str(), VX7Z_CREATED_FILE);
+        ASSERT_TRUE(WriteTextFile(created, "created"));
+        journal.Commit();
+        const std::vector<std::pair<std::wstring, bool>> expected =
+            reinstall ? std::vector<std::pair<std::wstring, bool>>{{root + L"\\old.txt", true}}
+                      : std::vector<std::pair<std::wstring, bool>>{};
+        EXPECT_EQ(expected, flushed);
+        EXPECT_FALSE(IsFile(root + L"\\old.txt.~vxold"));
+    }
 }
 
 // On disk before each step: a run killed at any step of a reinstall (the journal object simply
@@ -376,10 +411,65 @@ TEST(InstallJournal, OnlyStepsThatSetOldBytesAsideAreFlushed)
     {
         SCOPED_TRACE(c.step);
         const JournalWriteFigures before = journal.WriteFigures();
+        const size_t items = journal.Count();
         c.add();
         const JournalWriteFigures after = journal.WriteFigures();
-        EXPECT_EQ(before.written + 1, after.written);
+        // An overwritten link names its copy first: two items, the copy's not flushed.
+        EXPECT_EQ(journal.Count() - items, after.written - before.written);
         EXPECT_EQ(before.flushed + (c.flushed ? 1 : 0), after.flushed);
     }
     EXPECT_FALSE(journal.WriteFailed());
+}
+
+// A link or an entry that is overwritten is copied aside under a name written down first. A
+// kill during the copy leaves a part of it, which goes while the original stays; a copy that
+// was completed (the item naming it as its backup follows) gives the original back, and is
+// kept while the original cannot take it back (held open): its old bytes are never deleted.
+TEST(InstallJournal, ACopyAsideGoesOnlyWhenItNeverCompleted)
+{
+    const std::wstring root = MakeTestFolder(L"journal-copies");
+    const std::wstring link = root + L"\\Ostrel.lnk", copy = link + L".~vxold";
+    const CUIString entry = EntryJournalKey(RecordEntry::CurrentUser);
+    const CUIString subkey = UserUninstallSubkey(), copyKey = subkey + L".~vxold";
+    auto value = [](const CUIString& key, const wchar_t* name) {
+        wchar_t text[64] = {};
+        DWORD bytes = sizeof text - sizeof(wchar_t);
+        RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_REG_SZ, nullptr, text, &bytes);
+        return std::wstring(text);
+    };
+    auto journal = [&](std::vector<JournalItem> items) {
+        std::string bytes = kJournalMagic;
+        for (const JournalItem& item : items) bytes += JournalLine(item);
+        return WriteTextFile(JournalFileOf(root.c_str()).data(), bytes);
+    };
+    const JournalItem copyingLink{copy.c_str(), JournalKind::PendingCopy, CUIString(), false};
+    const JournalItem overwrittenLink{link.c_str(), JournalKind::Link, CUIString(), true};
+
+    // Killed while the entry was being copied: the original keeps its values, the part goes.
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CURRENT_USER, subkey, L"InstallLocation", REG_SZ, L"old", 8));
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CURRENT_USER, copyKey, L"InstallLocation", REG_SZ, L"part", 10));
+    ASSERT_TRUE(journal({JournalItem{entry + L".~vxold", JournalKind::PendingCopy, CUIString(), false}}));
+    JournalRecoveryResult recovered = RecoverJournal(root.c_str());
+    EXPECT_EQ(0u, recovered.refused + recovered.notUndone);
+    EXPECT_EQ(L"old", value(subkey, L"InstallLocation"));
+    HKEY left = nullptr;
+    EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, copyKey, 0, KEY_READ, &left)) << "the part of the copy stayed";
+    RegDeleteKeyW(HKEY_CURRENT_USER, subkey);
+
+    // The link's copy completed, the new link held open: the copy stays for the next start.
+    ASSERT_TRUE(WriteTextFile(copy, "old link") && WriteTextFile(link, "new link"));
+    ASSERT_TRUE(journal({copyingLink, overwrittenLink}));
+    HANDLE held = CreateFileW(link.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    recovered = RecoverJournal(root.c_str());
+    CloseHandle(held);
+    EXPECT_EQ(1u, recovered.notUndone);
+    EXPECT_EQ("old link", ReadFileBytes(copy)) << "the old bytes were deleted";
+
+    // Not held: the old bytes are back under the link's name, and no copy is left.
+    ASSERT_TRUE(journal({copyingLink, overwrittenLink}));
+    recovered = RecoverJournal(root.c_str());
+    EXPECT_EQ(0u, recovered.notUndone);
+    EXPECT_EQ("old link", ReadFileBytes(link));
+    EXPECT_FALSE(IsFile(copy));
 }

@@ -3,7 +3,9 @@
 #include "InstallRecordFile.h"
 #include "JournalRecovery.h"
 #include "Removal.h"
+#include "RunMarker.h"
 #include "Shortcuts.h"
+#include "StartRecovery.h"
 #include "TestFolders.h"
 #include "UninstallEntry.h"
 #include "VXReg2.h"
@@ -11,9 +13,28 @@
 #include <gtest/gtest.h>
 
 #include <objbase.h>
+#include <shellapi.h>
 #include <windows.h>
 
 namespace {
+
+const wchar_t kKilledRemovalSwitch[] = L"--killed-removal";
+
+// The child: a removal in the folder its command line names, killed once its uninstall entry
+// is gone (the links go before it, the record and the uninstaller after it). It runs and ends
+// in a global's constructor, before the tests' main sees its command line.
+struct KilledRemovalChild
+{
+    KilledRemovalChild()
+    {
+        int argc = 0;
+        wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+        if (argv == nullptr || argc != 3 || wcscmp(argv[1], kKilledRemovalSwitch) != 0) return;
+        BeginRemovalMark(argv[2]);
+        RunRemovalStep(RemovalStep{StepKind::Entry, CUIString(), RecordEntry::CurrentUser}, argv[2]);
+        TerminateProcess(GetCurrentProcess(), 77);
+    }
+} g_killedRemovalChild;
 
 class Com
 {
@@ -277,6 +298,39 @@ TEST(Removal, AKilledRemovalIsFinished)
     EXPECT_TRUE(IsFile(dir + L"\\mine.txt"));
     EXPECT_FALSE(UserEntryExists());
     EXPECT_FALSE(FinishKilledRemoval(dir.c_str(), L"").found);
+}
+
+// Killed once its entry is gone, a removal in a folder that is not the default one is named by
+// nothing but the marker it left: the next start finds it there, finishes it, and the marker
+// goes.
+TEST(Removal, AKilledRemovalIsFoundThroughItsMarker)
+{
+    std::wstring dir = MakeTestFolder(L"killed-removal-marker");
+    ASSERT_TRUE(WriteTextFile(dir + L"\\a.dll", "x"));
+    InstallRecord record;
+    record.entry = RecordEntry::CurrentUser;
+    record.files = {L"a.dll"};
+    ASSERT_TRUE(WriteInstallRecordFile(dir.c_str(), record));
+    ASSERT_EQ(UninstallEntryPlace::CurrentUser, WriteUninstallEntry(dir.c_str(), false, &UserKeyOnly));
+
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring line = L"\"" + std::wstring(self) + L"\" " + kKilledRemovalSwitch + L" \"" + dir + L"\"";
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    WaitForSingleObject(pi.hProcess, 60000);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    ASSERT_EQ(77u, code);
+    ASSERT_FALSE(UserEntryExists()) << "the child's removal did not get as far as the entry";
+
+    EXPECT_LE(1, RecoverUnfinishedRuns({}));
+    for (const wchar_t* gone : {L"\\a.dll", L"\\VXInstall.rec", L"\\VXUninstall.journal"}) EXPECT_FALSE(IsFile(dir + gone)) << gone;
+    EXPECT_TRUE(ReadRunMarkers().empty()) << "the marker stayed";
 }
 
 } // namespace
