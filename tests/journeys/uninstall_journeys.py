@@ -171,11 +171,18 @@ def payload_names(j):
 def tree(root, skip=()):
     """Every file and folder below root, relative, with file sizes: what a comparison sees."""
     out = {}
+
+    def skipped(rel):
+        return any(rel == s or rel.startswith(s + os.sep) for s in skip)
+
     for dirpath, dirnames, names in os.walk(root):
         rel = os.path.relpath(dirpath, root)
-        if any(rel == s or rel.startswith(s + os.sep) for s in skip):
+        if skipped(rel):
             dirnames[:] = []
             continue
+        # A skipped folder is left out whole, itself too: the installer's log folder appears
+        # with the first line it writes, and a successful run writes one as well.
+        dirnames[:] = [d for d in dirnames if not skipped(os.path.normpath(os.path.join(rel, d)))]
         for d in dirnames:
             out[os.path.normpath(os.path.join(rel, d))] = "dir"
         for n in names:
