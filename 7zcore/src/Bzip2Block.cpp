@@ -1,7 +1,6 @@
 #include "Bzip2Block.h"
 
 #include <cstring>
-#include <new>
 
 #include "Bzip2Huffman.h"
 
@@ -35,10 +34,7 @@ inline void MoveUp(uint8_t* mtf, unsigned pos) {
 }  // namespace
 
 bool CBzip2Block::Reserve(uint32_t n) {
-  if (allocated < n) {
-    tt.reset(new (std::nothrow) uint32_t[n]);
-    allocated = tt ? n : 0;
-  }
+  if (allocated < n) allocated = memory.Allocate(size_t(Bzip2BlockMemory(n))) ? n : 0;
   capacity = allocated >= n ? n : 0;
   return capacity != 0;
 }
@@ -110,7 +106,7 @@ Status ReadBzip2Block(CBitReader& bits, CBzip2Block& block, CStopSignal* stop) {
   uint8_t mtf[256];
   for (unsigned i = 0; i < 256; ++i) mtf[i] = uint8_t(i);
   std::memset(block.counts, 0, sizeof block.counts);
-  uint32_t* const tt = block.tt.get();
+  uint32_t* const tt = block.Sorted();
   const uint32_t capacity = block.capacity;
   uint32_t n = 0;
   uint32_t run = 0;        // length of the pending run of the front byte
