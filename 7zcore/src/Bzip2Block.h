@@ -18,7 +18,7 @@ constexpr uint32_t kBzip2MaxBlockSize = 900000;
 // The inverse transform follows kBzip2Walks chains of links at once and writes each chain's
 // bytes in pieces of kBzip2TextPiece, taken as they fill: the text's room is the block's size
 // in pieces and a spare piece per chain.
-constexpr uint32_t kBzip2Walks = 8;
+constexpr uint32_t kBzip2Walks = 16;
 constexpr uint32_t kBzip2TextPiece = 4096;
 constexpr uint32_t Bzip2TextPieces(uint32_t size) { return (size + kBzip2TextPiece - 1) / kBzip2TextPiece + kBzip2Walks; }
 // What a block of `size` bytes takes: four bytes per sorted byte and its link, and the text.

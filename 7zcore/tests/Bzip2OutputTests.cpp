@@ -112,7 +112,8 @@ TEST(Bzip2Output, ReadsEveryBlockAsOneChainOfLinksDoes) {
   const Case cases[] = {
       {"one byte", 1, 1, true, 1},
       {"fewer bytes than walks", 5, 3, true, 1},
-      {"as many bytes as walks", 8, 2, true, 3},
+      {"as many bytes as walks", vx7z::kBzip2Walks, 2, true, 3},
+      {"a byte more than walks", vx7z::kBzip2Walks + 1, 2, true, 2},
       {"a piece and a byte", 4097, 3, true, 777},
       {"many pieces, runs with counts", 150000, 3, true, 65536},
       {"many pieces, all byte values", 150000, 256, true, 4096},
