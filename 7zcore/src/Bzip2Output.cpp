@@ -154,6 +154,7 @@ Status CBzip2Output::WalkApart(uint32_t* sorted, uint32_t size, uint32_t first, 
     uint32_t left = walks[w].length;
     total += left;
     for (uint32_t piece = walks[w].firstPiece;; piece = nextPiece[piece]) {
+      if (spans_ == kMaxSpans) return Status::Ok();
       const uint32_t part = left < kBzip2TextPiece ? left : kBzip2TextPiece;
       spanData_[spans_] = text + size_t(piece) * kBzip2TextPiece;
       spanSize_[spans_++] = part;
