@@ -1,6 +1,7 @@
 #include "Bzip2Block.h"
 
 #include <cstring>
+#include <new>
 
 #include "Bzip2Huffman.h"
 
@@ -34,7 +35,10 @@ inline void MoveUp(uint8_t* mtf, unsigned pos) {
 }  // namespace
 
 bool CBzip2Block::Reserve(uint32_t n) {
-  if (allocated < n) allocated = memory.Allocate(size_t(Bzip2BlockMemory(n))) ? n : 0;
+  if (allocated < n) {
+    memory.reset(new (std::nothrow) uint8_t[size_t(Bzip2BlockMemory(n))]);
+    allocated = memory ? n : 0;
+  }
   capacity = allocated >= n ? n : 0;
   return capacity != 0;
 }

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "BitReader.h"
-#include "LargeBlock.h"
 #include "Status.h"
 #include "StopSignal.h"
 
@@ -31,12 +31,13 @@ struct CBzip2Block {
   bool Reserve(uint32_t n);
 
   // Byte i of the block in the low 8 bits; Bzip2Output adds each byte's successor above it.
-  uint32_t* Sorted() const { return reinterpret_cast<uint32_t*>(memory.Data()); }
+  uint32_t* Sorted() const { return reinterpret_cast<uint32_t*>(memory.get()); }
   // Bzip2Output's: Bzip2TextPieces(allocated) pieces for the block's bytes in their order.
-  uint8_t* Text() const { return memory.Data() + uint64_t(allocated) * 4; }
+  uint8_t* Text() const { return memory.get() + size_t(allocated) * 4; }
 
-  // Both, the links read at random: on large pages where the system has them.
-  CLargeBlock memory;
+  // Both, in one plain allocation: with sixteen walks in flight, large pages (as a PPMd
+  // model has) gained nothing measurable and took up to a large page more.
+  std::unique_ptr<uint8_t[]> memory;
   uint32_t allocated = 0;          // entries of Sorted()
   uint32_t capacity = 0;           // the stream's block size: the most a block may hold
   uint32_t size = 0;               // bytes in this block
