@@ -20,24 +20,60 @@ constexpr uint32_t kGroupsPerStopCheck = kStopCheckBytes / kGroupSize;
 // A run-length that cannot fit in the block: what is left of it is corrupt.
 inline bool RunFits(uint32_t have, uint32_t run, uint32_t capacity) { return run <= capacity - have; }
 
-// mtf[1..pos] = mtf[0..pos-1]: eight bytes at a time from the top, then byte by byte. Most
-// positions are near the front, where a call to memmove would cost more than the move.
-inline void MoveUp(uint8_t* mtf, unsigned pos) {
-  unsigned j = pos;
+// p[1..k] = p[0..k-1]: eight bytes at a time from the top, then byte by byte.
+inline void MoveUp(uint8_t* p, unsigned k) {
+  unsigned j = k;
   for (; j >= 8; j -= 8) {
     uint64_t chunk;
-    std::memcpy(&chunk, mtf + j - 8, 8);
-    std::memcpy(mtf + j - 7, &chunk, 8);
+    std::memcpy(&chunk, p + j - 8, 8);
+    std::memcpy(p + j - 7, &chunk, 8);
   }
-  for (; j != 0; --j) mtf[j] = mtf[j - 1];
+  for (; j != 0; --j) p[j] = p[j - 1];
 }
+
+// The move-to-front list of a block's byte values. Most positions taken are among the first
+// eight: those live in a register, where moving them costs no memory traffic (in memory,
+// the next symbol's wide loads over the bytes just stored would wait for the stores).
+class CMoveToFront {
+ public:
+  CMoveToFront(const uint8_t* values, unsigned count) {
+    for (unsigned i = 0; i < count; ++i) {
+      if (i < 8) {
+        front_ |= uint64_t(values[i]) << (8 * i);
+      } else {
+        rest_[i] = values[i];
+      }
+    }
+  }
+  uint8_t Front() const { return uint8_t(front_); }
+  // Moves the value at `pos` (within the list) to the front and returns it.
+  uint8_t Take(unsigned pos) {
+    if (pos < 8) {
+      const unsigned shift = 8 * pos;
+      const uint8_t v = uint8_t(front_ >> shift);
+      const uint64_t belowMask = (uint64_t(1) << shift) - 1;
+      const uint64_t above = front_ & ~(belowMask << 8 | 0xFF);
+      front_ = above | (front_ & belowMask) << 8 | v;
+      return v;
+    }
+    const uint8_t v = rest_[pos];
+    MoveUp(rest_ + 8, pos - 8);
+    rest_[8] = uint8_t(front_ >> 56);
+    front_ = front_ << 8 | v;
+    return v;
+  }
+
+ private:
+  uint64_t front_ = 0;      // positions 0 to 7, position 0 in the low byte
+  uint8_t rest_[256] = {};  // positions 8 and up, at their own index
+};
 
 }  // namespace
 
 bool CBzip2Block::Reserve(uint32_t n) {
   if (allocated < n) {
-    tt.reset(new (std::nothrow) uint32_t[n]);
-    allocated = tt ? n : 0;
+    memory.reset(new (std::nothrow) uint8_t[size_t(Bzip2BlockMemory(n))]);
+    allocated = memory ? n : 0;
   }
   capacity = allocated >= n ? n : 0;
   return capacity != 0;
@@ -107,10 +143,9 @@ Status ReadBzip2Block(CBitReader& bits, CBzip2Block& block, CStopSignal* stop) {
   }
 
   // The symbols: move-to-front positions and runs of the front byte.
-  uint8_t mtf[256];
-  for (unsigned i = 0; i < 256; ++i) mtf[i] = uint8_t(i);
+  CMoveToFront mtf(unseq, inUse);
   std::memset(block.counts, 0, sizeof block.counts);
-  uint32_t* const tt = block.tt.get();
+  uint32_t* const tt = block.Sorted();
   const uint32_t capacity = block.capacity;
   uint32_t n = 0;
   uint32_t run = 0;        // length of the pending run of the front byte
@@ -118,6 +153,10 @@ Status ReadBzip2Block(CBitReader& bits, CBzip2Block& block, CStopSignal* stop) {
   uint32_t group = 0;      // selectors used so far
   unsigned groupLeft = 0;  // symbols left before the next selector
   const CBzip2Huffman* table = nullptr;
+  // The bit reader's state in locals while symbols are read: the block's stores may alias its
+  // count, which would otherwise be read again from memory for every symbol.
+  uint64_t window = bits.RawBits();
+  unsigned have = bits.RawCount();
   for (;;) {
     if (groupLeft == 0) {
       if (group >= selectors) return Status::Corrupt("BZip2 block runs past its selectors");
@@ -126,10 +165,19 @@ Status ReadBzip2Block(CBitReader& bits, CBzip2Block& block, CStopSignal* stop) {
       groupLeft = kGroupSize;
     }
     --groupLeft;
-    if (bits.RawCount() < kBzip2MaxCodeLength) VX7Z_TRY(bits.Need(kBzip2MaxCodeLength));
+    if (have < kBzip2MaxCodeLength) {
+      bits.RawBits() = window;
+      bits.RawCount() = have;
+      VX7Z_TRY(bits.Need(kBzip2MaxCodeLength));
+      window = bits.RawBits();
+      have = bits.RawCount();
+    }
     unsigned sym = 0, len = 0;
-    if (!table->Decode(bits.Peek(kBzip2MaxCodeLength), sym, len)) return Status::Corrupt("BZip2 code not in the table");
-    bits.Drop(len);
+    if (!table->Decode(uint32_t(window >> (64 - kBzip2MaxCodeLength)), sym, len)) {
+      return Status::Corrupt("BZip2 code not in the table");
+    }
+    window <<= len;
+    have -= len;
     if (sym <= kRunB) {
       // Runs are written in bijective base 2: RUNA adds 1, RUNB adds 2, times the weight.
       run += (sym - kRunA + 1) << runShift;
@@ -138,20 +186,21 @@ Status ReadBzip2Block(CBitReader& bits, CBzip2Block& block, CStopSignal* stop) {
       continue;
     }
     if (run) {
-      const uint8_t b = unseq[mtf[0]];
+      const uint8_t b = mtf.Front();
       for (uint32_t k = 0; k < run; ++k) tt[n + k] = b;
       n += run;
       block.counts[b] += run;
       run = 0;
       runShift = 0;
     }
-    if (sym == endOfBlock) break;
+    if (sym == endOfBlock) {
+      bits.RawBits() = window;
+      bits.RawCount() = have;
+      break;
+    }
     const unsigned pos = sym - 1;  // 1..inUse-1: a move-to-front position
-    const uint8_t m = mtf[pos];
-    MoveUp(mtf, pos);
-    mtf[0] = m;
+    const uint8_t b = mtf.Take(pos);
     if (n >= capacity) return Status::Corrupt("BZip2 block longer than its stream's block size");
-    const uint8_t b = unseq[m];
     tt[n++] = b;
     ++block.counts[b];
   }

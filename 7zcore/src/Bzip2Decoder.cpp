@@ -38,7 +38,7 @@ Status CBzip2Source::ReadBlockHeader() {
   if (high != kBlockMarkHigh || low != kBlockMarkLow) return Status::Corrupt("BZip2 block mark missing");
   block_.expectedCrc = crc;
   VX7Z_TRY(ReadBzip2Block(bits_, block_, stop_));
-  output_.Start(block_);
+  VX7Z_TRY(output_.Start(block_, stop_));
   phase_ = Phase::output;
   return Status::Ok();
 }

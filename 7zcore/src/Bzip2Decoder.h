@@ -18,7 +18,7 @@ namespace vx7z {
 class CBzip2Source : public IByteSource {
  public:
   // What the decoder allocates: a block of the largest size, and its input buffer.
-  static constexpr uint64_t kMemory = uint64_t(kBzip2MaxBlockSize) * 4 + (64 << 10);
+  static constexpr uint64_t kMemory = Bzip2BlockMemory(kBzip2MaxBlockSize) + (64 << 10);
 
   // `stop` (may be null) is asked while a block is decoded, as between the caller's reads.
   CBzip2Source(IByteSource& input, CStopSignal* stop) : bits_(input), stop_(stop) {}
