@@ -9,6 +9,26 @@ namespace {
 // The high byte of a plausible near call target: 0x00 or 0xFF.
 inline bool IsMsByte(uint8_t b) { return b == 0 || b == 0xFF; }
 
+// The index of the first E8 or E9 byte in data[i..end), or end. Eight bytes at a time: most of
+// a program's bytes are neither, and a byte-by-byte scan spent more time than the conversions.
+inline size_t NextCallOrJump(const uint8_t* data, size_t i, size_t end) {
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  while (i + 8 <= end) {
+    uint64_t w;
+    std::memcpy(&w, data + i, 8);
+    // A byte of y is zero where the byte was E8 or E9. The zero-byte test marks the lowest such
+    // byte exactly: a false mark can only sit above a true one, at a later address here.
+    const uint64_t y = (w ^ (kOnes * 0xE8)) & (kOnes * 0xFE);
+    const uint64_t hit = (y - kOnes) & ~y & (kOnes * 0x80);
+    if (hit != 0) return i + size_t(__builtin_ctzll(hit) >> 3);
+    i += 8;
+  }
+#endif
+  while (i < end && (data[i] & 0xFE) != 0xE8) ++i;
+  return i;
+}
+
 }  // namespace
 
 size_t CX86Filter::Convert(uint8_t* data, size_t size) {
@@ -20,12 +40,10 @@ size_t CX86Filter::Convert(uint8_t* data, size_t size) {
   if (pos_ - prevPos_ > 5) prevPos_ = pos_ - 5;
   const size_t limit = size - 5;
   size_t i = 0;
-  while (i <= limit) {
-    uint8_t b = data[i];
-    if (b != 0xE8 && b != 0xE9) {
-      ++i;
-      continue;
-    }
+  for (;;) {
+    i = NextCallOrJump(data, i, limit + 1);
+    if (i > limit) break;
+    uint8_t b;
     uint32_t here = pos_ + uint32_t(i);
     uint32_t offset = here - prevPos_;
     prevPos_ = here;
