@@ -120,39 +120,42 @@ CLzmaDecoder::Stop CLzmaDecoder::Decode(CRangeDecoder& rcRef, const uint8_t* inL
     if (rc.Bit(pr.isMatch[state][posState]) == 0) {
       unsigned prevByte = pos ? dic[pos - 1] : (full ? dic[bufSize - 1] : 0);
       uint16_t* probs = pr.literal + 0x300 * (((processed & lpMask) << lc) + (prevByte >> (8 - lc)));
-      // Seven levels with both children's probabilities loaded ahead, then the last one.
       unsigned symbol = 1;
-      if (state < 7) {
-        uint32_t p = probs[1];
-        do {
-          const uint32_t p0 = probs[2 * symbol], p1 = probs[2 * symbol + 1];
-          const unsigned bit = rc.DecideBit(probs[symbol], p);
-          symbol = 2 * symbol + bit;
-          p = CRangeDecoder::Pick(p0, p1, bit);
-        } while (symbol < 0x80);
-        symbol = 2 * symbol + rc.DecideBit(probs[symbol], p);
-      } else {
-        // Matched literal: while the bits agree with the byte at rep0, a second set of
-        // probabilities (offset 0x100 or 0x200 by that byte's bit) is used.
+      if (state >= 7) {
+        // Matched literal: while the bits agree with the byte at rep0, the probabilities at
+        // 0x100 + 0x100 * (that byte's bit) are used. Usually the bits part somewhere (a byte
+        // equal to the match byte would have been a short rep), once, so the branch out costs
+        // one mispredicted jump per literal, less than carrying both paths through every level.
         size_t src = pos > rep0 ? pos - rep0 - 1 : pos + bufSize - rep0 - 1;
-        unsigned matchByte = unsigned(dic[src]) << 1;
-        unsigned offs = 0x100;
-        unsigned index = offs + (matchByte & offs) + symbol;
-        uint32_t p = probs[index];
+        unsigned match = dic[src];
+        uint32_t p = probs[0x100 + ((match & 0x80) << 1) + 1];
+        bool parted = false;
         do {
-          const unsigned matchBit = matchByte & offs;
-          const unsigned offs0 = offs & ~matchBit, offs1 = offs & matchBit;
-          matchByte <<= 1;
-          const unsigned index0 = offs0 + (matchByte & offs0) + 2 * symbol;
-          const unsigned index1 = offs1 + (matchByte & offs1) + 2 * symbol + 1;
-          const uint32_t p0 = probs[index0], p1 = probs[index1];
-          const unsigned bit = rc.DecideBit(probs[index], p);
+          const unsigned matchBit = (match >> 7) & 1;
+          match <<= 1;
+          const uint16_t* next = probs + 0x100 + ((match & 0x80) << 1) + 2 * symbol;
+          const uint32_t p0 = next[0], p1 = next[1];
+          const unsigned bit = rc.DecideBit(probs[0x100 + (matchBit << 8) + symbol], p, p0, p1);
           symbol = 2 * symbol + bit;
-          offs = CRangeDecoder::Pick(offs0, offs1, bit);
-          index = CRangeDecoder::Pick(index0, index1, bit);
-          p = CRangeDecoder::Pick(p0, p1, bit);
+          if (bit != matchBit) {
+            parted = true;
+            break;
+          }
         } while (symbol < 0x80);
-        symbol = 2 * symbol + rc.DecideBit(probs[index], p);
+        if (!parted) {
+          const unsigned matchBit = (match >> 7) & 1;
+          symbol = 2 * symbol + rc.DecideBit(probs[0x100 + (matchBit << 8) + symbol], p);
+        }
+      }
+      if (symbol < 0x100) {
+        // Plain bits, or the rest after the match byte parted: each level with both
+        // children's probabilities loaded ahead, then the last one.
+        uint32_t p = probs[symbol];
+        while (symbol < 0x80) {
+          const uint32_t p0 = probs[2 * symbol], p1 = probs[2 * symbol + 1];
+          symbol = 2 * symbol + rc.DecideBit(probs[symbol], p, p0, p1);
+        }
+        symbol = 2 * symbol + rc.DecideBit(probs[symbol], p);
       }
       dic[pos++] = uint8_t(symbol);
       ++processed;

@@ -57,14 +57,39 @@ struct CRangeDecoder {
   // A decision without a branch on its outcome, given prob's value already loaded into p: for
   // bit trees, whose bits the CPU cannot predict, so selecting both results beats a mispredicted
   // jump, and the caller can load the next level's probabilities while this bit is decided.
+  // With both of them given (p0 for a 0, p1 for a 1), p becomes the one the outcome picks.
   unsigned DecideBit(uint16_t& prob, uint32_t p) {
+    uint32_t next = p;
+    return DecideBit(prob, next, p, p);
+  }
+  unsigned DecideBit(uint16_t& prob, uint32_t& p, uint32_t p0, uint32_t p1) {
     Normalize();
-    const uint32_t bound = (range >> kProbBits) * p;
+    const uint32_t old = p;
+    const uint32_t bound = (range >> kProbBits) * old;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    // Conditional moves straight off the compare: the next bound waits on one move, not on a
+    // mask built from the outcome, and the compiler would otherwise branch here.
+    uint32_t r = bound, c = code, picked = p0;
+    const uint32_t rangeLess = range - bound, codeLess = code - bound;
+    bool below;
+    __asm__("cmpl %[bound], %[c]\n\t"
+            "cmovael %[rangeLess], %[r]\n\t"
+            "cmovael %[codeLess], %[c]\n\t"
+            "cmovael %[p1], %[picked]"
+            : [r] "+&r"(r), [c] "+&r"(c), [picked] "+&r"(picked), "=@ccb"(below)
+            : [bound] "r"(bound), [rangeLess] "r"(rangeLess), [codeLess] "r"(codeLess), [p1] "r"(p1));
+    range = r;
+    code = c;
+    p = picked;
+    const uint32_t bit = !below;
+#else
     const uint32_t bit = code >= bound;
     const uint32_t mask = 0u - bit;
     range = (bound & ~mask) | ((range - bound) & mask);
     code -= bound & mask;
-    prob = Adapted(p, mask);
+    p = Pick(p0, p1, bit);
+#endif
+    prob = Adapted(old, 0u - bit);
     return bit;
   }
 
@@ -94,9 +119,7 @@ struct CRangeDecoder {
     uint32_t p = probs[1];
     for (unsigned i = 1; i < bits; ++i) {
       const uint32_t p0 = probs[2 * m], p1 = probs[2 * m + 1];
-      const unsigned bit = DecideBit(probs[m], p);
-      m = 2 * m + bit;
-      p = Pick(p0, p1, bit);
+      m = 2 * m + DecideBit(probs[m], p, p0, p1);
     }
     m = 2 * m + DecideBit(probs[m], p);
     return m - (1u << bits);
