@@ -69,15 +69,18 @@ struct CRangeDecoder {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     // Conditional moves straight off the compare: the next bound waits on one move, not on a
     // mask built from the outcome, and the compiler would otherwise branch here.
-    uint32_t r = bound, c = code, picked = p0;
-    const uint32_t rangeLess = range - bound, codeLess = code - bound;
+    // Four registers at most (bound and p1 may stay in memory), so that 32-bit builds with a
+    // frame pointer can still allocate them.
+    uint32_t r = range, c = code, kept, picked = p0;
     bool below;
-    __asm__("cmpl %[bound], %[c]\n\t"
-            "cmovael %[rangeLess], %[r]\n\t"
-            "cmovael %[codeLess], %[c]\n\t"
+    __asm__("subl %[bound], %[r]\n\t"
+            "movl %[c], %[kept]\n\t"
+            "subl %[bound], %[c]\n\t"
+            "cmovbl %[kept], %[c]\n\t"
+            "cmovbl %[bound], %[r]\n\t"
             "cmovael %[p1], %[picked]"
-            : [r] "+&r"(r), [c] "+&r"(c), [picked] "+&r"(picked), "=@ccb"(below)
-            : [bound] "r"(bound), [rangeLess] "r"(rangeLess), [codeLess] "r"(codeLess), [p1] "r"(p1));
+            : [r] "+&r"(r), [c] "+&r"(c), [kept] "=&r"(kept), [picked] "+&r"(picked), "=@ccb"(below)
+            : [bound] "rm"(bound), [p1] "rm"(p1));
     range = r;
     code = c;
     p = picked;
