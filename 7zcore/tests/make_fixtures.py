@@ -29,6 +29,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sevenzip as sz  # noqa: E402
+import lzma_symbols  # noqa: E402
 
 OUT = os.path.abspath(sys.argv[1])
 CACHE = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else os.path.join(OUT, "..", "fixture-cache"))
@@ -492,6 +493,16 @@ def good_crafted():
         folder = sz.Folder([sz.Coder(method, props)], [len(far[0].data)])
         crafted_like_7zz(f"good-crafted-{name}-far-matches.7z", folder_archive(far, folder, [packed]), "ok", far,
                          f"{name} matches from the far end of a 64 KiB window")
+
+    # Every kind of LZMA symbol, the rare ones often: literals equal to the byte at the last
+    # distance (all eight bits agree) or parting from it only in the last bits, short reps and
+    # the four repeated distances back to back; with literal and position bits apart from 3/0/2.
+    for lc, lp, pb in [(3, 0, 2), (0, 2, 4)]:
+        packed, data = lzma_symbols.every_symbol_kind(lc * 16 + lp * 4 + pb, 20_000, lc, lp, pb)
+        kinds = [sz.Entry("symbols.bin", data, mtime=t)]
+        folder = sz.Folder([sz.Coder(sz.LZMA, sz.lzma_props(1 << 20, lc, lp, pb))], [len(data)])
+        crafted_like_7zz(f"good-crafted-lzma-symbols-{lc}{lp}{pb}.7z", folder_archive(kinds, folder, [packed]), "ok",
+                         kinds, f"LZMA symbols of every kind, lc={lc} lp={lp} pb={pb}")
 
     # A 4 GiB dictionary declared for a tiny folder: allocated at the folder's size.
     small = [sz.Entry("small.txt", b"tiny folder, huge dictionary\n" * 20, mtime=t)]
