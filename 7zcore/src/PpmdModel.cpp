@@ -378,9 +378,9 @@ int CPpmdModel::DecodeSymbol(CPpmdRangeDecoder& rc) {
   uint8_t charMask[256];
   if (minContext_->numStats != 1) {
     CPpmdState* s = Stats(minContext_);
-    uint32_t count = rc.Threshold(minContext_->summFreq);
+    rc.Narrow(minContext_->summFreq);
     uint32_t hiCnt = s->freq;
-    if (count < hiCnt) {
+    if (rc.Below(hiCnt)) {
       rc.Decode(0, s->freq);
       foundState_ = s;
       const uint8_t symbol = s->symbol;
@@ -390,7 +390,7 @@ int CPpmdModel::DecodeSymbol(CPpmdRangeDecoder& rc) {
     prevSuccess_ = 0;
     unsigned i = minContext_->numStats - 1;
     do {
-      if ((hiCnt += (++s)->freq) > count) {
+      if (rc.Below(hiCnt += (++s)->freq)) {
         rc.Decode(hiCnt - s->freq, s->freq);
         foundState_ = s;
         const uint8_t symbol = s->symbol;
@@ -398,7 +398,7 @@ int CPpmdModel::DecodeSymbol(CPpmdRangeDecoder& rc) {
         return symbol;
       }
     } while (--i);
-    if (count >= minContext_->summFreq) return kDataError;
+    if (!rc.Below(minContext_->summFreq)) return kDataError;
     hiBitsFlag_ = hb2Flag_[foundState_->symbol];
     rc.Decode(hiCnt, minContext_->summFreq - hiCnt);
     std::memset(charMask, 0xFF, sizeof charMask);
@@ -455,14 +455,15 @@ int CPpmdModel::DecodeSymbol(CPpmdRangeDecoder& rc) {
     uint32_t freqSum = 0;
     CPpmdSee* see = MakeEscapeFrequency(numMasked, freqSum);
     freqSum += hiCnt;
-    const uint32_t count = rc.Threshold(freqSum);
-    if (count < hiCnt) {
-      // The symbol whose share of the open frequencies holds count (it exists: hiCnt > count).
+    rc.Narrow(freqSum);
+    if (rc.Below(hiCnt)) {
+      // The symbol whose share of the open frequencies holds the code (it exists: the code is
+      // below hiCnt).
       CPpmdState* s = stats;
       uint32_t below = 0;
       for (;; ++s) {
         const uint32_t f = s->freq & OpenMask(charMask, s->symbol);
-        if (below + f > count) break;
+        if (rc.Below(below + f)) break;
         below += f;
       }
       rc.Decode(below, s->freq);
@@ -472,7 +473,7 @@ int CPpmdModel::DecodeSymbol(CPpmdRangeDecoder& rc) {
       Update2();
       return symbol;
     }
-    if (count >= freqSum) return kDataError;
+    if (!rc.Below(freqSum)) return kDataError;
     rc.Decode(hiCnt, freqSum - hiCnt);
     see->summ = uint16_t(see->summ + freqSum);
     for (unsigned i = 0; i < numStats; ++i) charMask[stats[i].symbol] = 0;

@@ -22,12 +22,12 @@ class CPpmdRangeDecoder {
     range_ = 0xFFFFFFFF;
     return code_ != 0xFFFFFFFF && !overrun_;
   }
-  // Narrows the range to a total and tells where the code lies in it.
-  uint32_t Threshold(uint32_t total) {
-    range_ /= total;
-    return code_ / range_;
-  }
-  // Takes the symbol at [start, start + size) of the total given to Threshold.
+  // Narrows the range to a total of frequencies; Below then compares the code with a sum of
+  // them. Comparing against a product, where code_ / range_ would tell the code's place,
+  // leaves one division per symbol instead of two: floor(code / r) < x exactly when code < x * r.
+  void Narrow(uint32_t total) { range_ /= total; }
+  bool Below(uint32_t cumulative) const { return code_ < uint64_t(cumulative) * range_; }
+  // Takes the symbol at [start, start + size) of the total given to Narrow.
   void Decode(uint32_t start, uint32_t size) {
     code_ -= start * range_;
     range_ *= size;
