@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A payload of about a gigabyte for the journeys that close the installer during a long
+# A payload of a gigabyte or more for the journeys that close the installer during a long
 # extraction: real Windows executables (those Wine ships), packed quickly with the real 7-Zip.
 # Its folders are decoded on two threads in a few seconds, so it must be large for the closing
 # to land while the extraction still runs.
