@@ -121,7 +121,7 @@ def keyboard_only(j):
     done = tree(j, "vxuninstall")
     check(row(done, "卸载完成")[0] == "page", "the done page is not read as a page")
     check("focused" in row(done, "完成")[3], "the done page's button has not the focus")
-    j.screen.key("Return", wid=u.wid)
+    j.screen.key("Return", wid=u.window())
     check(u.exit_code() == 0, "uninstaller exit code")
     check(not window_of_size(j, (700, 420)), "the uninstaller's window stayed")
 

@@ -57,6 +57,14 @@ class Uninstaller:
         self.origin = centred
         self.last_box = None  # the face of the box this run showed last
 
+    def window(self):
+        """The window as it is now: the X window first found may still be the one Wine replaces
+        when the window turns layered, so a key meant for it goes to the one that is shown."""
+        found = window_of_size(self.j, (700, 420))
+        if found and found[1:] == self.origin:
+            self.wid = found[0]
+        return self.wid
+
     def shot(self, label):
         return self.j.shot("uninstall-" + label, box=(self.origin[0], self.origin[1], 700, 420))
 
