@@ -2,6 +2,7 @@
 
 #include "InstallJournal.h"
 #include "InstallRecord.h"
+#include "InstallRecordFile.h"
 #include "JournalFile.h"
 #include "Removal.h"
 #include "RunMarker.h"
@@ -63,6 +64,19 @@ bool InsideAnInstallation(const CUIString& path)
     return false;
 }
 
+// Whether `path` is a link where a run makes links: the desktop or a Programs menu. A journal in
+// a folder the user may write to must not be able to name any other link for deletion.
+bool InAShellPlace(const CUIString& path)
+{
+    if (!EndsWithNoCase(path, L".lnk")) return false;
+    for (ShellPlace place : {ShellPlace::Desktop, ShellPlace::CommonPrograms, ShellPlace::UserPrograms})
+    {
+        const CUIString folder = ShellPlaceFolder(place);
+        if (!folder.is_empty() && IsInsideFolder(folder, path)) return true;
+    }
+    return false;
+}
+
 // Whether a run into `installDir` could have written what the item names.
 bool Confined(const CUIString& installDir, const JournalItem& item)
 {
@@ -72,8 +86,8 @@ bool Confined(const CUIString& installDir, const JournalItem& item)
     case JournalKind::ReplacedFile: return IsInsideFolder(installDir, item.path);
     case JournalKind::Folder:
         return IsInsideFolder(installDir, item.path) || SamePath(installDir, item.path) || IsInsideFolder(item.path, installDir);
-    case JournalKind::Link: return EndsWithNoCase(item.path, L".lnk");
-    case JournalKind::RetiredFile: return EndsWithNoCase(item.path, L".lnk") || InsideAnInstallation(item.path);
+    case JournalKind::Link: return InAShellPlace(item.path);
+    case JournalKind::RetiredFile: return InAShellPlace(item.path) || InsideAnInstallation(item.path);
     case JournalKind::Discard:
     case JournalKind::PendingCopy:
     {

@@ -1,6 +1,7 @@
 #include "InstallJournal.h"
 
 #include "JournalFile.h"
+#include "InstallRecordFile.h"
 #include "JournalRecovery.h"
 #include "UninstallEntry.h"
 
@@ -194,7 +195,8 @@ TEST(InstallJournal, AKeptRunFlushesReplacedFilesBeforeTheirBackupsGo)
 // On disk before each step: a run killed at any step of a reinstall (the journal object simply
 // dropped, its file left) is taken back by the recovery at the next start, also in the middle
 // of a replacement; a line cut short by the kill is no item, and what the file names outside
-// the install folder is refused untouched.
+// the install folder (a file, or a link outside the desktop and the Programs menus) is refused
+// untouched.
 TEST(InstallJournal, AKilledRunIsTakenBackFromItsFile)
 {
     for (int steps = 0; steps <= 3; ++steps)
@@ -204,6 +206,7 @@ TEST(InstallJournal, AKilledRunIsTakenBackFromItsFile)
         std::wstring outside = MakeTestFolder(L"journal-kill-outside");
         ASSERT_TRUE(WriteTextFile(root + L"\\app.exe", "old app"));
         ASSERT_TRUE(WriteTextFile(outside + L"\\victim.txt", "not ours"));
+        ASSERT_TRUE(WriteTextFile(outside + L"\\victim.lnk", "not ours either"));
         const FILETIME oldTime = WriteTime(root + L"\\app.exe");
         const std::wstring file = root + L"\\VXSetup.journal";
         {
@@ -222,15 +225,17 @@ TEST(InstallJournal, AKilledRunIsTakenBackFromItsFile)
         }
         // Planted after the kill, and a last line the kill cut short.
         std::string bytes = ReadFileBytes(file) + "file " + std::string(outside.begin(), outside.end()) +
-                            "\\victim.txt\nfile C:\\half";
+                            "\\victim.txt\n" +
+                            JournalLine(JournalItem{(outside + L"\\victim.lnk").c_str(), JournalKind::Link, CUIString(), false}) +
+                            "file C:\\half";
         for (wchar_t c : outside) ASSERT_LT(c, 0x80);
         ASSERT_TRUE(WriteTextFile(file, bytes));
 
         JournalRecoveryResult recovered = RecoverJournal(root.c_str());
         EXPECT_TRUE(recovered.found);
         EXPECT_TRUE(recovered.readable);
-        EXPECT_EQ(4u, recovered.items);
-        EXPECT_EQ(1u, recovered.refused);
+        EXPECT_EQ(5u, recovered.items);
+        EXPECT_EQ(2u, recovered.refused);
         EXPECT_EQ(0u, recovered.notUndone);
         EXPECT_EQ("old app", ReadFileBytes(root + L"\\app.exe"));
         EXPECT_TRUE(SameTime(oldTime, WriteTime(root + L"\\app.exe")));
@@ -238,6 +243,7 @@ TEST(InstallJournal, AKilledRunIsTakenBackFromItsFile)
         for (const wchar_t* left : {L"\\app.exe.~vxold", L"\\app.exe.~vxnew", L"\\VXSetup.journal"})
             EXPECT_FALSE(IsFile(root + left)) << left;
         EXPECT_EQ("not ours", ReadFileBytes(outside + L"\\victim.txt"));
+        EXPECT_EQ("not ours either", ReadFileBytes(outside + L"\\victim.lnk"));
         EXPECT_FALSE(RecoverJournal(root.c_str()).found);
     }
 }
@@ -428,7 +434,11 @@ TEST(InstallJournal, OnlyStepsThatSetOldBytesAsideAreFlushed)
 TEST(InstallJournal, ACopyAsideGoesOnlyWhenItNeverCompleted)
 {
     const std::wstring root = MakeTestFolder(L"journal-copies");
-    const std::wstring link = root + L"\\Ostrel.lnk", copy = link + L".~vxold";
+    // Links are taken back only where a run makes them: here, a menu folder of the user's own.
+    const std::wstring menu = std::wstring(ShellPlaceFolder(ShellPlace::UserPrograms).data()) + L"\\journal-copies-" +
+                              std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryW(menu.c_str(), nullptr));
+    const std::wstring link = menu + L"\\Ostrel.lnk", copy = link + L".~vxold";
     const CUIString entry = EntryJournalKey(RecordEntry::CurrentUser);
     const CUIString subkey = UserUninstallSubkey(), copyKey = subkey + L".~vxold";
     auto value = [](const CUIString& key, const wchar_t* name) {
@@ -472,4 +482,6 @@ TEST(InstallJournal, ACopyAsideGoesOnlyWhenItNeverCompleted)
     EXPECT_EQ(0u, recovered.notUndone);
     EXPECT_EQ("old link", ReadFileBytes(link));
     EXPECT_FALSE(IsFile(copy));
+    DeleteFileW(link.c_str());
+    RemoveDirectoryW(menu.c_str());
 }
