@@ -44,6 +44,22 @@ CUIString ShellPlaceFolder(ShellPlace place)
     return CUIString(buffer);
 }
 
+bool ShellPlaceOf(const CUIString& path, RecordLink* out, CUIString (*placeFolder)(ShellPlace))
+{
+    for (ShellPlace place : {ShellPlace::Desktop, ShellPlace::CommonPrograms, ShellPlace::UserPrograms})
+    {
+        const CUIString folder = placeFolder(place);
+        if (folder.is_empty()) continue;
+        std::wstring rel = RelativeTo(folder, path);
+        if (IsConfinedRelativePath(rel))
+        {
+            *out = RecordLink{place, rel};
+            return true;
+        }
+    }
+    return false;
+}
+
 InstallRecord RecordOfJournal(const CUIString& installDir, const std::vector<JournalItem>& items,
                               UninstallEntryPlace entry, bool wow64, CUIString (*placeFolder)(ShellPlace))
 {
@@ -55,21 +71,6 @@ InstallRecord RecordOfJournal(const CUIString& installDir, const std::vector<Jou
     case UninstallEntryPlace::None:
     case UninstallEntryPlace::Failed: record.entry = RecordEntry::None; break;
     }
-    const ShellPlace places[] = {ShellPlace::Desktop, ShellPlace::CommonPrograms, ShellPlace::UserPrograms};
-    CUIString placeFolders[3];
-    for (int n = 0; n < 3; ++n) placeFolders[n] = placeFolder(places[n]);
-    auto shellPlaceOf = [&](const CUIString& path, RecordLink* out) {
-        for (int n = 0; n < 3; ++n)
-        {
-            std::wstring rel = RelativeTo(placeFolders[n], path);
-            if (IsConfinedRelativePath(rel))
-            {
-                *out = RecordLink{places[n], rel};
-                return true;
-            }
-        }
-        return false;
-    };
     for (const JournalItem& item : items)
     {
         RecordLink link;
@@ -97,10 +98,10 @@ InstallRecord RecordOfJournal(const CUIString& installDir, const std::vector<Jou
             break;
         }
         case JournalKind::Link:
-            if (shellPlaceOf(item.path, &link)) record.links.push_back(link);
+            if (ShellPlaceOf(item.path, &link, placeFolder)) record.links.push_back(link);
             break;
         case JournalKind::MenuFolder:
-            if (shellPlaceOf(item.path, &link)) record.menuFolders.push_back(link);
+            if (ShellPlaceOf(item.path, &link, placeFolder)) record.menuFolders.push_back(link);
             break;
         case JournalKind::Entry:
             break;  // where the entry went is the record's own field

@@ -19,6 +19,10 @@ struct RecordFileRead
 // The shell folders links may lie in, as this user sees them; empty when unknown.
 CUIString ShellPlaceFolder(ShellPlace place);
 
+// The shell folder `path` lies in (read from `placeFolder`) and the path below it, as a record
+// names a link or menu folder; false when it lies in none of them.
+bool ShellPlaceOf(const CUIString& path, RecordLink* out, CUIString (*placeFolder)(ShellPlace) = &ShellPlaceFolder);
+
 // The record of a successful run from its journal: the files and folders inside `installDir` it
 // created or replaced, how many levels above it it created, its links and menu folders (each in
 // the shell folder it lies in, read from `placeFolder`), and where the entry went. Paths that

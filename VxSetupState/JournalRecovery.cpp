@@ -68,13 +68,8 @@ bool InsideAnInstallation(const CUIString& path)
 // a folder the user may write to must not be able to name any other link for deletion.
 bool InAShellPlace(const CUIString& path)
 {
-    if (!EndsWithNoCase(path, L".lnk")) return false;
-    for (ShellPlace place : {ShellPlace::Desktop, ShellPlace::CommonPrograms, ShellPlace::UserPrograms})
-    {
-        const CUIString folder = ShellPlaceFolder(place);
-        if (!folder.is_empty() && IsInsideFolder(folder, path)) return true;
-    }
-    return false;
+    RecordLink link;
+    return EndsWithNoCase(path, L".lnk") && ShellPlaceOf(path, &link);
 }
 
 // Whether a run into `installDir` could have written what the item names.

@@ -1,7 +1,7 @@
 #include "InstallJournal.h"
 
-#include "JournalFile.h"
 #include "InstallRecordFile.h"
+#include "JournalFile.h"
 #include "JournalRecovery.h"
 #include "UninstallEntry.h"
 
